@@ -1,0 +1,147 @@
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "toolkit/testing.h"
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+TApplication Application;
+
+namespace {
+
+std::uintptr_t VirtualKey(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return static_cast<std::uintptr_t>('A' + (key - Qt::Key_A));
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        return static_cast<std::uintptr_t>('0' + (key - Qt::Key_0));
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        return static_cast<std::uintptr_t>(112 + (key - Qt::Key_F1));
+    }
+    switch (key) {
+        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Shift: return VK_SHIFT;
+        case Qt::Key_Control: return VK_CONTROL;
+        case Qt::Key_Alt: return VK_MENU;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        case Qt::Key_Space: return VK_SPACE;
+        case Qt::Key_PageUp: return 33;
+        case Qt::Key_PageDown: return 34;
+        case Qt::Key_End: return 35;
+        case Qt::Key_Home: return 36;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_Insert: return 45;
+        case Qt::Key_Delete: return 46;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// Sees every key before any control does. Qt hands a key first to the window it arrived at,
+// then to the focused widget and, while nobody accepts it, to that widget's parents; the hook
+// takes it once, at the window.
+class TApplication::KeyHook : public QObject {
+public:
+    explicit KeyHook(TApplication& application) : application_(application) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool press = event->type() == QEvent::KeyPress;
+        if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWindowType() ||
+            !application_.OnMessage) {
+            return false;
+        }
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        // X11 reports each auto-repeat as a release and a press; a held key is one release.
+        if (!press && key.isAutoRepeat()) {
+            return false;
+        }
+        TMsg msg{press ? WM_KEYDOWN : WM_KEYUP, VirtualKey(key)};
+        bool handled = false;
+        // Copied, so that a hook that replaces itself is not destroyed while it runs.
+        const auto onMessage = application_.OnMessage;
+        onMessage(msg, handled);
+        return handled;
+    }
+
+private:
+    TApplication& application_;
+};
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() {
+    ReleaseForms();
+}
+
+void TApplication::Initialize() {
+    if (keyHook_) {
+        return;
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        // The program takes no command line: Qt sees only the program's name.
+        static int argc = 1;
+        static char name[] = "sdvigusha";
+        static char* argv[] = {name, nullptr};
+        ownApp_ = std::make_unique<QApplication>(argc, argv);
+    }
+    keyHook_ = std::make_unique<KeyHook>(*this);
+    QCoreApplication::instance()->installEventFilter(keyHook_.get());
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
+    TForm& created = *form;
+    forms_.push_back(std::move(form));
+    emit created.OnCreate();
+}
+
+void TApplication::ShowMainForm() {
+    if (!forms_.empty()) {
+        forms_.front()->ShowAndActivate();
+    }
+}
+
+void TApplication::Run() {
+    ShowMainForm();
+    // The first shuffle runs before the loop; a window closed during it leaves no loop to run.
+    if (!forms_.empty() && forms_.front()->isVisible()) {
+        QApplication::exec();
+    }
+    ReleaseForms();
+    if (keyHook_) {
+        QCoreApplication::instance()->removeEventFilter(keyHook_.get());
+        keyHook_.reset();
+    }
+    ownApp_.reset();
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::ReleaseForms() {
+    // The hook is usually a form's method; it must not outlive its form.
+    OnMessage = nullptr;
+    forms_.clear();
+}
+
+namespace testing {
+
+void ShowMainForm() {
+    Application.ShowMainForm();
+}
+
+}  // namespace testing
+
+}  // namespace toolkit

@@ -1,0 +1,78 @@
+#include <QChildEvent>
+#include <QMouseEvent>
+
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+TForm::TForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {}
+
+void TForm::ShowAndActivate() {
+    show();
+    // Activation runs at once, without waiting for a window manager to hand over the focus;
+    // a form that starts minimised is activated when it is first restored.
+    if (isMinimized()) {
+        waitingForRestore_ = true;
+    } else {
+        ActivateOnce();
+    }
+}
+
+void TForm::ActivateOnce() {
+    // Qt reports every activation: after a box closes, after switching programs. The form is
+    // activated once per run.
+    if (activated_) {
+        return;
+    }
+    activated_ = true;
+    emit OnActivate();
+}
+
+void TForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && waitingForRestore_ && !isMinimized()) {
+        waitingForRestore_ = false;
+        ActivateOnce();
+    }
+}
+
+void TForm::childEvent(QChildEvent* event) {
+    if (event->added() && event->child()->isWidgetType()) {
+        event->child()->installEventFilter(this);
+    }
+    QWidget::childEvent(event);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress ||
+        event->type() == QEvent::MouseButtonDblClick) {
+        ownPressesInARow_ = 0;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm::mousePressEvent(QMouseEvent* event) {
+    const bool own = event->button() == Qt::LeftButton &&
+                     childAt(event->position().toPoint()) == nullptr;
+    ownPressesInARow_ = own ? ownPressesInARow_ + 1 : 0;
+    QWidget::mousePressEvent(event);
+}
+
+void TForm::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt pairs two presses into a double-click wherever in the window they land, and passes a
+    // double-click that a tile ignores on to the form. Only two presses of the form's own make
+    // a double-click of the form. The second press has already been counted.
+    const bool own = event->button() == Qt::LeftButton &&
+                     childAt(event->position().toPoint()) == nullptr;
+    if (own && ownPressesInARow_ >= 2) {
+        event->accept();
+        DblClick();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,24 @@
+#pragma once
+
+// Seams for tests, for what a test cannot sit through: the modal box, the pause and the
+// generator's seed. The program itself never calls these.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace toolkit::testing {
+
+// While set, ShowMessage hands its text here and returns at once instead of opening the box.
+void InterceptMessages(std::function<void(std::string_view text)> sink);
+
+// While set, Sleep calls this instead of painting and pausing.
+void InterceptPauses(std::function<void()> onPause);
+
+// Seeds the one generator; Randomize then keeps this seed.
+void SeedRandom(std::uint64_t seed);
+
+// What Application.Run does before its event loop: shows the main form and activates it.
+void ShowMainForm();
+
+}  // namespace toolkit::testing
