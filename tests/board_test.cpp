@@ -11,6 +11,7 @@
 #include "board/shuffle.h"
 #include "board/tables.h"
 #include "support/positions.h"
+#include "support/warnings.h"
 #include "toolkit/testing.h"
 
 using board::cellxy;
@@ -47,6 +48,7 @@ class BoardTest : public QObject {
 
 private slots:
     void init() {
+        support::failOnUnexpectedWarnings();
         form_ = std::make_unique<toolkit::TForm>();
         for (int t = 1; t <= board::kTiles; ++t) {
             auto* button = new toolkit::TButton(form_.get());

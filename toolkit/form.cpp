@@ -49,25 +49,27 @@ void TForm::childEvent(QChildEvent* event) {
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress ||
         event->type() == QEvent::MouseButtonDblClick) {
-        ownPressesInARow_ = 0;
+        lastPressWasOwn_ = false;
     }
     return QWidget::eventFilter(watched, event);
 }
 
+bool TForm::isOwnPress(const QMouseEvent& event) const {
+    return event.button() == Qt::LeftButton && childAt(event.position().toPoint()) == nullptr;
+}
+
 void TForm::mousePressEvent(QMouseEvent* event) {
-    const bool own = event->button() == Qt::LeftButton &&
-                     childAt(event->position().toPoint()) == nullptr;
-    ownPressesInARow_ = own ? ownPressesInARow_ + 1 : 0;
+    lastPressWasOwn_ = isOwnPress(*event);
     QWidget::mousePressEvent(event);
 }
 
 void TForm::mouseDoubleClickEvent(QMouseEvent* event) {
-    // Qt pairs two presses into a double-click wherever in the window they land, and passes a
-    // double-click that a tile ignores on to the form. Only two presses of the form's own make
-    // a double-click of the form. The second press has already been counted.
-    const bool own = event->button() == Qt::LeftButton &&
-                     childAt(event->position().toPoint()) == nullptr;
-    if (own && ownPressesInARow_ >= 2) {
+    // Qt delivers a double-click in place of the second press, wherever in the window the
+    // first one landed. Only two presses of the form's own make a double-click of the form.
+    const bool own = isOwnPress(*event);
+    const bool pair = own && lastPressWasOwn_;
+    lastPressWasOwn_ = own;
+    if (pair) {
         event->accept();
         DblClick();
         return;

@@ -115,11 +115,11 @@ private:
     friend class TApplication;
     void ShowAndActivate();
     void ActivateOnce();
+    [[nodiscard]] bool isOwnPress(const QMouseEvent& event) const;
 
     bool activated_ = false;
     bool waitingForRestore_ = false;
-    // How many presses in a row landed on the form's own area; a press on a child resets it.
-    int ownPressesInARow_ = 0;
+    bool lastPressWasOwn_ = false;  // a left press on the form's own area, not on a child
 };
 
 // ---- Application ----
