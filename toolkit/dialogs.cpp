@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -28,7 +30,13 @@ void ShowMessage(std::string_view text) {
                     QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Ok);
+    // The window that had the focus gets it back, as it does from a window manager; where
+    // there is none, the focus would otherwise fall to the desktop.
+    const QPointer<QWidget> previous = QApplication::activeWindow();
     box.exec();
+    if (previous) {
+        previous->activateWindow();
+    }
 }
 
 namespace testing {

@@ -1,0 +1,196 @@
+// The real window on a real X server, with every input sent through the server by XTest, so
+// the whole road from the server through Qt to the handlers and the keyboard hook is taken.
+// The board is read from its tables; positions are set up through them too.
+
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "board/tables.h"
+#include "support/positions.h"
+#include "support/warnings.h"
+#include "support/xinput.h"
+#include "toolkit/testing.h"
+#include "ui/form1.h"
+
+using board::cellxy;
+using board::tilebutton;
+using support::arrange;
+using support::layout;
+using toolkit::Application;
+
+namespace {
+
+QPoint onScreen(QPoint inWindow) {
+    return Form1->mapToGlobal(inWindow);
+}
+
+QPoint tileOnScreen(int tile) {
+    return onScreen(tilebutton[tile]->geometry().center());
+}
+
+int cellsChangedFromSolved() {
+    int changed = 0;
+    const std::string now = layout();
+    for (std::size_t c = 0; c < now.size(); ++c) {
+        changed += now[c] != support::kSolved[c] ? 1 : 0;
+    }
+    return changed;
+}
+
+QMessageBox* openBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+}
+
+}  // namespace
+
+class X11Test : public QObject {
+    Q_OBJECT
+
+    support::XInput x_;
+
+    // Waits for the window to have the keyboard, as after a click on it. With no window
+    // manager the program takes the focus itself.
+    void start() {
+        Application.CreateForm(Form1);
+        toolkit::testing::ShowMainForm();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(x_.connected(), "no X server");
+        Application.Initialize();
+        Application.Title = "Сдвигуша by Drovnik";
+    }
+
+    void init() {
+        support::failOnUnexpectedWarnings();
+        toolkit::testing::SeedRandom(3);
+        start();
+    }
+
+    void cleanup() {
+        Application.ReleaseForms();
+        Form1 = nullptr;
+    }
+
+    void theWindowOnTheServer() {
+        const std::uint64_t window = x_.findWindow("Сдвигуша by Drovnik");
+        QVERIFY(window != 0);
+        QCOMPARE(window, Form1->winId());
+        QVERIFY(cellsChangedFromSolved() > 2);
+    }
+
+    void clicks() {
+        arrange("12345.6789ABCDEF");
+        x_.click(tileOnScreen(1));  // diagonal
+        x_.click(tileOnScreen(7));  // two away
+        x_.click(onScreen({cellxy[6].x + 25, cellxy[6].y + 25}));  // the blank cell
+        x_.click(tileOnScreen(6));  // next to the blank
+        QTRY_COMPARE(layout(), "123456.789ABCDEF");
+        QTest::qWait(100);
+        QCOMPARE(layout(), "123456.789ABCDEF");
+        QCOMPARE(QApplication::focusWidget(), tilebutton[6]);
+    }
+
+    void doubleClickOnTheFreeAreaShuffles_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("margin") << QPoint(120, 4);
+        QTest::newRow("gap") << QPoint(117, 62);
+        QTest::newRow("blank cell") << QPoint(200, 200);
+    }
+    void doubleClickOnTheFreeAreaShuffles() {
+        QFETCH(QPoint, at);
+        board::reset();
+        x_.doubleClick(onScreen(at));
+        QTRY_VERIFY(cellsChangedFromSolved() > 2);
+        QVERIFY(support::brokenInvariant().isEmpty());
+    }
+
+    void doubleClickOnATileDoesNotShuffle() {
+        board::reset();
+        x_.doubleClick(tileOnScreen(6));
+        x_.click(onScreen({120, 4}));  // something to wait for: a click does nothing
+        QTest::qWait(300);
+        QCOMPARE(layout(), support::kSolved);
+    }
+
+    void arrowKeys() {
+        arrange("12345.6789ABCDEF");
+        x_.key("Left");
+        QTRY_COMPARE(layout(), "123456.789ABCDEF");
+        x_.key("Right", "Shift_L");
+        QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+        x_.key("Up", "Control_L");
+        QTRY_COMPARE(layout(), "123459678.ABCDEF");
+        x_.key("KP_Down");  // without Num Lock the keypad's arrows are arrows too
+        QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+    }
+
+    // Keys pressed while a tile slides wait for it, then each makes its move.
+    void keysPressedDuringASlideWait() {
+        arrange(".123456789ABCDEF");
+        for (int i = 0; i < 3; ++i) {
+            x_.key("Left");
+        }
+        QTRY_COMPARE(layout(), "123.456789ABCDEF");
+    }
+
+    void enterMovesTheLastTileBackAndTabDoesNothing() {
+        arrange("12345.6789ABCDEF");
+        x_.click(tileOnScreen(2));
+        QTRY_COMPARE(layout(), "1.34526789ABCDEF");
+        x_.key("Tab");
+        x_.key("Return");
+        QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+        QCOMPARE(QApplication::focusWidget(), tilebutton[2]);
+    }
+
+    // Solving opens the box; arrows under it move tiles and can open a second box; Esc and
+    // Enter close them. The steps run from a timer, since the boxes' own loops hold the test.
+    void theBox() {
+        arrange("123456789ABCDE.F");
+        QMessageBox* first = nullptr;
+        QStringList seen;
+        int step = 0;
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, [&] {
+            QMessageBox* box = openBox();
+            // Keys go where the server's focus is; a box has it once it is mapped.
+            if (box == nullptr || box->windowHandle() != QGuiApplication::focusWindow()) {
+                return;
+            }
+            if (step == 0) {
+                first = box;
+                seen << box->windowTitle() + ": " + box->text();
+                x_.key("Right");
+                x_.key("Left");
+                ++step;
+            } else if (step == 1 && box != first) {
+                seen << box->windowTitle() + ": " + box->text();
+                x_.key("Escape");
+                ++step;
+            } else if (step == 2 && box == first) {
+                x_.key("Return");
+                ++step;
+            }
+        });
+        driver.start();
+        x_.key("Left");
+        QTRY_COMPARE_WITH_TIMEOUT(step, 3, 10000);
+        QTRY_VERIFY(openBox() == nullptr);
+        driver.stop();
+        QCOMPARE(seen, QStringList({"Сдвигуша by Drovnik: Поздравляю!",
+                                    "Сдвигуша by Drovnik: Поздравляю!"}));
+        QCOMPARE(layout(), support::kSolved);
+    }
+};
+
+QTEST_MAIN(X11Test)
+#include "x11_test.moc"
