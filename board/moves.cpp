@@ -16,7 +16,7 @@ bool interactive() {
 }
 
 struct Slide {
-    std::int32_t dx;         // pixels per step
+    std::int32_t dx;  // pixels per step
     std::int32_t dy;
     std::int32_t neighbour;  // where, from the blank, the tile came from
 };

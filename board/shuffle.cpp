@@ -19,22 +19,22 @@ struct Choices {
 
 // For each blank cell, the sides a neighbour may come from, in the order of the draw.
 constexpr std::array<Choices, kCells> kChoices{{
-    {2, {right, below}},              // 1
-    {3, {left, right, below}},        // 2
-    {3, {left, right, below}},        // 3
-    {2, {left, below}},               // 4
-    {3, {above, below, right}},       // 5
-    {4, {above, below, left, right}}, // 6
-    {4, {above, below, left, right}}, // 7
-    {3, {above, below, left}},        // 8
-    {3, {above, below, right}},       // 9
-    {4, {above, below, left, right}}, // 10
-    {4, {above, below, left, right}}, // 11
-    {3, {above, below, left}},        // 12
-    {2, {right, above}},              // 13
-    {3, {left, right, above}},        // 14
-    {3, {left, right, above}},        // 15
-    {2, {left, above}},               // 16
+    {2, {right, below}},               // 1
+    {3, {left, right, below}},         // 2
+    {3, {left, right, below}},         // 3
+    {2, {left, below}},                // 4
+    {3, {above, below, right}},        // 5
+    {4, {above, below, left, right}},  // 6
+    {4, {above, below, left, right}},  // 7
+    {3, {above, below, left}},         // 8
+    {3, {above, below, right}},        // 9
+    {4, {above, below, left, right}},  // 10
+    {4, {above, below, left, right}},  // 11
+    {3, {above, below, left}},         // 12
+    {2, {right, above}},               // 13
+    {3, {left, right, above}},         // 14
+    {3, {left, right, above}},         // 15
+    {2, {left, above}},                // 16
 }};
 
 const Choices& choices(std::int32_t b) {

@@ -61,8 +61,7 @@ extern Table<toolkit::TButton*, kTiles> tilebutton;  // the button that shows ea
 void swap(std::int32_t& a, std::int32_t& b);
 
 // Give the four cells of one row their y, or of one column their x.
-void settop(std::int32_t& a, std::int32_t& b, std::int32_t& c, std::int32_t& d,
-            std::int32_t value);
+void settop(std::int32_t& a, std::int32_t& b, std::int32_t& c, std::int32_t& d, std::int32_t value);
 void setleft(std::int32_t& a, std::int32_t& b, std::int32_t& c, std::int32_t& d,
              std::int32_t value);
 

@@ -1,11 +1,12 @@
 // The board on real Qt buttons in a plain form: set-up, the moves with their slide, the
 // congratulation, the shuffle. Pauses and the box are counted, never sat through.
 
-#include <QTest>
 #include <array>
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <QTest>
 
 #include "board/moves.h"
 #include "board/shuffle.h"
@@ -27,7 +28,7 @@ class BoardTest : public QObject {
     std::unique_ptr<toolkit::TForm> form_;
     std::array<toolkit::TButton*, board::kTiles> buttons_{};
     std::vector<std::string> messages_;
-    std::vector<QPoint> atPauses_;    // where the moving tile stood at each pause
+    std::vector<QPoint> atPauses_;  // where the moving tile stood at each pause
     toolkit::TButton* moving_ = nullptr;
 
     static QPoint home(int t) { return {10 + 55 * ((t - 1) % 4), 10 + 55 * ((t - 1) / 4)}; }
@@ -226,10 +227,10 @@ private slots:
         QTest::addColumn<int>("blank");
         QTest::addColumn<QList<int>>("cells");
         const std::vector<QList<int>> expected = {
-            {2, 5},         {1, 3, 6},      {2, 4, 7},       {3, 8},
-            {1, 9, 6},      {2, 10, 5, 7},  {3, 11, 6, 8},   {4, 12, 7},
-            {5, 13, 10},    {6, 14, 9, 11}, {7, 15, 10, 12}, {8, 16, 11},
-            {14, 9},        {13, 15, 10},   {14, 16, 11},    {15, 12},
+            {2, 5},      {1, 3, 6},      {2, 4, 7},       {3, 8},
+            {1, 9, 6},   {2, 10, 5, 7},  {3, 11, 6, 8},   {4, 12, 7},
+            {5, 13, 10}, {6, 14, 9, 11}, {7, 15, 10, 12}, {8, 16, 11},
+            {14, 9},     {13, 15, 10},   {14, 16, 11},    {15, 12},
         };
         for (int b = 1; b <= board::kCells; ++b) {
             QTest::addRow("blank in %d", b) << b << expected[static_cast<std::size_t>(b - 1)];

@@ -224,8 +224,10 @@ private slots:
         QTest::newRow("Right, top-left") << topLeft << int(Qt::Key_Right) << topLeft;
         QTest::newRow("Down, top-left") << topLeft << int(Qt::Key_Down) << topLeft;
         const QString bottomRight = "123456789ABCDEF.";
-        QTest::newRow("Right, bottom-right") << bottomRight << int(Qt::Key_Right) << "123456789ABCDE.F";
-        QTest::newRow("Down, bottom-right") << bottomRight << int(Qt::Key_Down) << "123456789AB.DEFC";
+        QTest::newRow("Right, bottom-right")
+            << bottomRight << int(Qt::Key_Right) << "123456789ABCDE.F";
+        QTest::newRow("Down, bottom-right")
+            << bottomRight << int(Qt::Key_Down) << "123456789AB.DEFC";
         QTest::newRow("Left, bottom-right") << bottomRight << int(Qt::Key_Left) << bottomRight;
         QTest::newRow("Up, bottom-right") << bottomRight << int(Qt::Key_Up) << bottomRight;
         const QString topRight = "123.456789ABCDEF";
@@ -314,7 +316,8 @@ private slots:
         toolkit::TMsg msg{toolkit::WM_KEYDOWN, toolkit::VK_LEFT};
         bool result = false;
         bool handledWhileBoxOpen = true;
-        toolkit::testing::InterceptMessages([&](std::string_view) { handledWhileBoxOpen = result; });
+        toolkit::testing::InterceptMessages(
+            [&](std::string_view) { handledWhileBoxOpen = result; });
         Form1->HandleMessages(msg, result);
         QVERIFY(!handledWhileBoxOpen);
         QVERIFY(result);

@@ -1,5 +1,10 @@
 // What the game relies on the platform layer for, each promise checked on real Qt widgets.
 
+#include "toolkit/toolkit.h"
+
+#include <memory>
+#include <vector>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -7,12 +12,9 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
-#include <memory>
-#include <vector>
 
 #include "support/warnings.h"
 #include "toolkit/testing.h"
-#include "toolkit/toolkit.h"
 
 using toolkit::Application;
 using toolkit::TButton;
@@ -51,10 +53,10 @@ struct Fixture {
     explicit Fixture(bool minimised = false) {
         Application.CreateForm(form);
         form->setFixedSize(235, 235);
-        button = new Probe(form);
+        button = new Probe(form);  // NOLINT(cppcoreguidelines-prefer-member-initializer)
         button->setGeometry(10, 10, 50, 50);
         button->setFocusPolicy(Qt::ClickFocus);
-        other = new Probe(form);
+        other = new Probe(form);  // NOLINT(cppcoreguidelines-prefer-member-initializer)
         other->setGeometry(65, 10, 50, 50);
         other->setFocusPolicy(Qt::ClickFocus);
         QObject::connect(button, &TButton::OnClick, [this] { ++clicks; });
@@ -72,6 +74,8 @@ struct Fixture {
     ~Fixture() { Application.ReleaseForms(); }
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
+    Fixture(Fixture&&) = delete;
+    Fixture& operator=(Fixture&&) = delete;
 
     [[nodiscard]] QWindow* window() const { return form->windowHandle(); }
 };
@@ -142,10 +146,14 @@ private slots:
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<int>("clicks");
         QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1;
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
-        QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0;
-        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
-        QTest::newRow("Alt+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier) << 0;
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
+        QTest::newRow("Shift+Return")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0;
+        QTest::newRow("Ctrl+Return")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
+        QTest::newRow("Alt+Return")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier) << 0;
         QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 1;
         QTest::newRow("a letter") << int(Qt::Key_A) << Qt::KeyboardModifiers() << 0;
     }
@@ -167,8 +175,10 @@ private slots:
         QTest::newRow("Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers() << 38;
         QTest::newRow("Right") << int(Qt::Key_Right) << Qt::KeyboardModifiers() << 39;
         QTest::newRow("Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers() << 40;
-        QTest::newRow("Shift+Left") << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 37;
-        QTest::newRow("keypad Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 40;
+        QTest::newRow("Shift+Left")
+            << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 37;
+        QTest::newRow("keypad Down")
+            << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 40;
         QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 13;
         QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << 27;
         QTest::newRow("Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers() << 9;
@@ -176,7 +186,8 @@ private slots:
         QTest::newRow("A") << int(Qt::Key_A) << Qt::KeyboardModifiers() << 65;
         QTest::newRow("7") << int(Qt::Key_7) << Qt::KeyboardModifiers() << 55;
         QTest::newRow("F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << 116;
-        QTest::newRow("a key without a code") << int(Qt::Key_Launch0) << Qt::KeyboardModifiers() << 0;
+        QTest::newRow("a key without a code")
+            << int(Qt::Key_Launch0) << Qt::KeyboardModifiers() << 0;
     }
     void theHookSeesEachKeyOnceWithItsCode() {
         QFETCH(int, key);
@@ -201,7 +212,9 @@ private slots:
     void handledSwallowsAKeyAndOnlyThatKey() {
         Fixture f;
         f.button->SetFocus();
-        Application.OnMessage = [](TMsg& Msg, bool& Handled) { Handled = Msg.wParam == toolkit::VK_LEFT; };
+        Application.OnMessage = [](TMsg& Msg, bool& Handled) {
+            Handled = Msg.wParam == toolkit::VK_LEFT;
+        };
         QTest::keyClick(f.window(), Qt::Key_Left);
         QCOMPARE(f.button->keys, 0);
         QCOMPARE(QApplication::focusWidget(), f.button);
@@ -266,12 +279,18 @@ private slots:
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         QTest::newRow("margin") << QPoint(4, 4) << QPoint(4, 4) << 50 << int(Qt::LeftButton) << 1;
         QTest::newRow("gap") << QPoint(62, 30) << QPoint(62, 30) << 50 << int(Qt::LeftButton) << 1;
-        QTest::newRow("empty cell") << QPoint(200, 200) << QPoint(200, 200) << 50 << int(Qt::LeftButton) << 1;
-        QTest::newRow("on a button") << QPoint(35, 35) << QPoint(35, 35) << 50 << int(Qt::LeftButton) << 0;
-        QTest::newRow("button, then gap") << QPoint(58, 30) << QPoint(62, 30) << 50 << int(Qt::LeftButton) << 0;
-        QTest::newRow("gap, then button") << QPoint(62, 30) << QPoint(58, 30) << 50 << int(Qt::LeftButton) << 0;
-        QTest::newRow("too slow") << QPoint(4, 4) << QPoint(4, 4) << interval + 50 << int(Qt::LeftButton) << 0;
-        QTest::newRow("right button") << QPoint(4, 4) << QPoint(4, 4) << 50 << int(Qt::RightButton) << 0;
+        QTest::newRow("empty cell")
+            << QPoint(200, 200) << QPoint(200, 200) << 50 << int(Qt::LeftButton) << 1;
+        QTest::newRow("on a button")
+            << QPoint(35, 35) << QPoint(35, 35) << 50 << int(Qt::LeftButton) << 0;
+        QTest::newRow("button, then gap")
+            << QPoint(58, 30) << QPoint(62, 30) << 50 << int(Qt::LeftButton) << 0;
+        QTest::newRow("gap, then button")
+            << QPoint(62, 30) << QPoint(58, 30) << 50 << int(Qt::LeftButton) << 0;
+        QTest::newRow("too slow") << QPoint(4, 4) << QPoint(4, 4) << interval + 50
+                                  << int(Qt::LeftButton) << 0;
+        QTest::newRow("right button")
+            << QPoint(4, 4) << QPoint(4, 4) << 50 << int(Qt::RightButton) << 0;
     }
     void doubleClicks() {
         QFETCH(QPoint, first);
@@ -330,14 +349,17 @@ private slots:
         });
         toolkit::ShowMessage("Привет!");
         QVERIFY(inspected);
-        QCOMPARE(hooked, (std::vector<std::uintptr_t>{toolkit::VK_LEFT, std::uintptr_t(closingKey == Qt::Key_Escape ? 27 : 13)}));
+        QCOMPARE(hooked,
+                 (std::vector<std::uintptr_t>{
+                     toolkit::VK_LEFT, std::uintptr_t(closingKey == Qt::Key_Escape ? 27 : 13)}));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     void processMessagesHandlesWhatWaits() {
         Fixture f;
         bool ran = false;
-        QMetaObject::invokeMethod(f.form, [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            f.form, [&] { ran = true; }, Qt::QueuedConnection);
         f.button->SetLeft(120);
         QVERIFY(QTest::qWaitForWindowExposed(f.form));
         const int paints = f.button->paints;
@@ -352,7 +374,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(f.form));
         Application.ProcessMessages();
         bool ran = false;
-        QMetaObject::invokeMethod(f.form, [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            f.form, [&] { ran = true; }, Qt::QueuedConnection);
         const int paints = f.button->paints;
         f.button->SetLeft(f.button->Left() + 5);
         toolkit::Sleep(1);
@@ -377,7 +400,8 @@ private slots:
             ++counts[static_cast<std::size_t>(r)];
         }
         for (int count : counts) {
-            QVERIFY2(std::abs(count - draws / n) < draws / n / 20, qPrintable(QString::number(count)));
+            QVERIFY2(std::abs(count - draws / n) < draws / n / 20,
+                     qPrintable(QString::number(count)));
         }
     }
 
@@ -385,11 +409,13 @@ private slots:
     void randomizeDoesNotReseed() {
         toolkit::testing::SeedRandom(99);
         std::vector<int> plain;
+        plain.reserve(64);
         for (int i = 0; i < 64; ++i) {
             plain.push_back(toolkit::Random(4));
         }
         toolkit::testing::SeedRandom(99);
         std::vector<int> randomized;
+        randomized.reserve(64);
         for (int i = 0; i < 64; ++i) {
             toolkit::Randomize();
             randomized.push_back(toolkit::Random(4));

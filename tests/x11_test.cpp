@@ -2,10 +2,11 @@
 // the whole road from the server through Qt to the handlers and the keyboard hook is taken.
 // The board is read from its tables; positions are set up through them too.
 
+#include <functional>
+
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 
 #include "board/tables.h"
 #include "support/positions.h"
@@ -88,10 +89,10 @@ private slots:
 
     void clicks() {
         arrange("12345.6789ABCDEF");
-        x_.click(tileOnScreen(1));  // diagonal
-        x_.click(tileOnScreen(7));  // two away
+        x_.click(tileOnScreen(1));                                 // diagonal
+        x_.click(tileOnScreen(7));                                 // two away
         x_.click(onScreen({cellxy[6].x + 25, cellxy[6].y + 25}));  // the blank cell
-        x_.click(tileOnScreen(6));  // next to the blank
+        x_.click(tileOnScreen(6));                                 // next to the blank
         QTRY_COMPARE(layout(), "123456.789ABCDEF");
         QTest::qWait(100);
         QCOMPARE(layout(), "123456.789ABCDEF");

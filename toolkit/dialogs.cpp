@@ -34,7 +34,7 @@ void ShowMessage(std::string_view text) {
     // there is none, the focus would otherwise fall to the desktop.
     const QPointer<QWidget> previous = QApplication::activeWindow();
     box.exec();
-    if (previous) {
+    if (!previous.isNull()) {
         previous->activateWindow();
     }
 }

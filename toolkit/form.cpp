@@ -47,8 +47,7 @@ void TForm::childEvent(QChildEvent* event) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress ||
-        event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         lastPressWasOwn_ = false;
     }
     return QWidget::eventFilter(watched, event);

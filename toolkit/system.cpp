@@ -1,7 +1,8 @@
-#include <QApplication>
 #include <chrono>
 #include <random>
 #include <thread>
+
+#include <QApplication>
 
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"

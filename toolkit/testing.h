@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+#include "toolkit/toolkit.h"
+
 namespace toolkit::testing {
 
 // While set, ShowMessage hands its text here and returns at once instead of opening the box.
@@ -18,7 +20,7 @@ void InterceptPauses(std::function<void()> onPause);
 // Seeds the one generator; Randomize then keeps this seed.
 void SeedRandom(std::uint64_t seed);
 
-// What Application.Run does before its event loop: shows the main form and activates it.
-void ShowMainForm();
+// ShowMainForm(), declared in toolkit.h: what Application.Run does before its event loop,
+// showing the main form and activating it.
 
 }  // namespace toolkit::testing

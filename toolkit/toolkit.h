@@ -4,22 +4,23 @@
 // This header is the whole list; each operation is a few lines over Qt in the .cpp files beside it.
 // board/ and ui/ reach Qt only through here.
 
-#include <QPushButton>
-#include <QWidget>
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include <QPushButton>
+#include <QWidget>
 
 class QApplication;
 
 namespace toolkit {
 
 namespace testing {
-void ShowMainForm();
+void ShowMainForm();  // a seam for tests; see testing.h
 }
 
 // ---- Key messages, as the application-wide hook sees them ----
@@ -130,6 +131,8 @@ public:
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
+    TApplication(TApplication&&) = delete;
+    TApplication& operator=(TApplication&&) = delete;
 
     // Sets up the window system, once. Takes no command line.
     void Initialize();
@@ -140,8 +143,9 @@ public:
 
     // Builds the form from its resource description with its events bound to their handlers,
     // then raises its OnCreate. The first form created becomes the main form.
-    template <std::derived_from<TForm> Form>
+    template <typename Form>
     void CreateForm(Form*& reference) {
+        static_assert(std::is_base_of_v<TForm, Form>, "a form derives from TForm");
         auto form = std::make_unique<Form>();
         reference = form.get();
         Adopt(std::move(form));
@@ -172,7 +176,8 @@ private:
     std::vector<std::unique_ptr<TForm>> forms_;
 };
 
-extern TApplication Application;
+// The one application object, as qApp is Qt's.
+extern TApplication Application;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // ---- Dialogs, the pause, the generator ----
 

@@ -8,7 +8,7 @@ using toolkit::Application;
 
 TForm1* Form1 = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-TForm1::TForm1(QWidget* parent) : toolkit::TForm(parent) {
+TForm1::TForm1(QWidget* parent) : toolkit::TForm(parent), Ui_Form1() {
     setupUi(this);
 }
 
@@ -16,8 +16,8 @@ void TForm1::FormCreate() {
     Application.OnMessage = [this](toolkit::TMsg& Msg, bool& Handled) {
         HandleMessages(Msg, Handled);
     };
-    board::setup({Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8,
-                  Button9, Button10, Button11, Button12, Button13, Button14, Button15});
+    board::setup({Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9,
+                  Button10, Button11, Button12, Button13, Button14, Button15});
 }
 
 // The first showing of the window shuffles, exactly as a double-click does.

@@ -3,9 +3,10 @@
 // Board positions written as 16 characters, row by row from the top-left: tiles as the hex
 // digits 1..F, the blank as '.'. "123456789ABCDEF." is the solved board.
 
-#include <QString>
 #include <string>
 #include <string_view>
+
+#include <QString>
 
 namespace support {
 

@@ -9,8 +9,8 @@ namespace support {
 // in the Designer file does not exist. The offscreen platform's complaints that it cannot size
 // or raise a message box are no fault of ours.
 inline void failOnUnexpectedWarnings() {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("^(?!This plugin does not support (propagateSizeHints|raise)\\(\\))")));
+    QTest::failOnWarning(QRegularExpression(
+        QStringLiteral("^(?!This plugin does not support (propagateSizeHints|raise)\\(\\))")));
 }
 
 }  // namespace support

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <span>
 
 namespace support {
 
@@ -66,12 +67,14 @@ void XInput::key(const char* name, const char* modifier) {
 
 void XInput::requestClose(std::uint64_t window) {
     XEvent event{};
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-union-access): XEvent is Xlib's union
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
+    // NOLINTEND(cppcoreguidelines-pro-type-union-access)
     XSendEvent(display_, window, False, NoEventMask, &event);
     flush();
 }
@@ -99,18 +102,21 @@ std::uint64_t XInput::findWindow(const QString& title) {
     if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
         return 0;
     }
-    for (unsigned i = 0; i < count && found == 0; ++i) {
+    for (const Window child : std::span(children, count)) {
+        if (found != 0) {
+            break;
+        }
         Atom type = 0;
         int format = 0;
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* value = nullptr;
-        if (XGetWindowProperty(display_, children[i], name, 0, 1024, False, utf8, &type, &format,
-                               &items, &after, &value) == Success &&
+        if (XGetWindowProperty(display_, child, name, 0, 1024, False, utf8, &type, &format, &items,
+                               &after, &value) == Success &&
             value != nullptr) {
             if (QString::fromUtf8(reinterpret_cast<const char*>(value),
                                   static_cast<qsizetype>(items)) == title) {
-                found = children[i];
+                found = child;
             }
             XFree(value);
         }

@@ -3,12 +3,13 @@
 // Input sent through the X server with XTest, and window-manager requests sent as a window
 // manager would: the real road from the server to the program.
 
+#include <cstdint>
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
-#include <cstdint>
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
 
 namespace support {
 
@@ -18,6 +19,8 @@ public:
     ~XInput();
     XInput(const XInput&) = delete;
     XInput& operator=(const XInput&) = delete;
+    XInput(XInput&&) = delete;
+    XInput& operator=(XInput&&) = delete;
 
     [[nodiscard]] bool connected() const { return display_ != nullptr; }
 
