@@ -141,6 +141,25 @@ private slots:
         QCOMPARE(QApplication::activeWindow(), f.form);
     }
 
+    // A disabled button is repainted grey; one disabled and enabled again before any event is
+    // handled, as around a shuffle's move, is not repainted at all.
+    void onlyASettledChangeOfEnabledIsPainted() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.form));
+        Application.ProcessMessages();
+        const int paints = f.button->paints;
+        f.button->SetEnabled(false);
+        f.button->SetEnabled(true);
+        Application.ProcessMessages();
+        Application.ProcessMessages();
+        QCOMPARE(f.button->paints, paints);
+        f.button->SetEnabled(false);
+        Application.ProcessMessages();
+        Application.ProcessMessages();
+        QVERIFY(f.button->paints > paints);
+        QVERIFY(!f.button->Enabled());
+    }
+
     void enterClicksTheFocusedButton_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");

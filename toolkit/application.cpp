@@ -99,7 +99,13 @@ private:
 TApplication::TApplication() = default;
 
 TApplication::~TApplication() {
-    ReleaseForms();
+    // Qt cannot be torn down after main has returned, when its own statics are gone; Run
+    // releases everything before then. Anything left belongs to a process that is ending.
+    for (auto& form : forms_) {
+        static_cast<void>(form.release());
+    }
+    static_cast<void>(ownApp_.release());
+    static_cast<void>(keyHook_.release());
 }
 
 void TApplication::Initialize() {

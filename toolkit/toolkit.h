@@ -77,6 +77,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ShowEnabledState();
+
+    bool shownEnabled_ = true;  // the state the screen and assistive tools were last given
+    bool showPending_ = false;
 };
 
 // ---- Form ----
