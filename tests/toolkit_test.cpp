@@ -356,6 +356,7 @@ private slots:
             QCOMPARE(box->icon(), QMessageBox::NoIcon);
             QCOMPARE(box->buttons().size(), 1);
             QCOMPARE(box->buttons().front()->text(), QString("OK"));
+            QVERIFY(box->buttons().front()->icon().isNull());
             QCOMPARE(box->isModal(), true);
             QCOMPARE(box->windowModality(), Qt::ApplicationModal);
             const QPoint centre = box->screen()->availableGeometry().center();

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 
 #include "toolkit/testing.h"
@@ -30,6 +31,7 @@ void ShowMessage(std::string_view text) {
                     QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles decorate it with a tick
     // The window that had the focus gets it back, as it does from a window manager; where
     // there is none, the focus would otherwise fall to the desktop.
     const QPointer<QWidget> previous = QApplication::activeWindow();
