@@ -3,7 +3,7 @@
 # then configures and builds it in ./build. Sourced by play.sh and test.sh.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils imagemagick)
 fi

@@ -4,12 +4,14 @@
 
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
 #include "board/tables.h"
 #include "support/positions.h"
+#include "support/solver.h"
 #include "support/warnings.h"
 #include "support/xinput.h"
 #include "toolkit/testing.h"
@@ -71,6 +73,7 @@ private slots:
 
     void init() {
         support::failOnUnexpectedWarnings();
+        Application.Initialize();  // again after a test that ran the whole loop
         toolkit::testing::SeedRandom(3);
         start();
     }
@@ -142,6 +145,16 @@ private slots:
         QTRY_COMPARE(layout(), "123.456789ABCDEF");
     }
 
+    // Space presses the focused tile, as a push-button's Space does; Esc does nothing.
+    void spaceAndEscape() {
+        arrange("12345.6789ABCDEF");
+        x_.click(tileOnScreen(5));
+        QTRY_COMPARE(layout(), "1234.56789ABCDEF");
+        x_.key("Escape");
+        x_.key("space");
+        QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+    }
+
     void enterMovesTheLastTileBackAndTabDoesNothing() {
         arrange("12345.6789ABCDEF");
         x_.click(tileOnScreen(2));
@@ -190,6 +203,68 @@ private slots:
         QCOMPARE(seen, QStringList({"Сдвигуша by Drovnik: Поздравляю!",
                                     "Сдвигуша by Drovnik: Поздравляю!"}));
         QCOMPARE(layout(), support::kSolved);
+    }
+
+    // The shuffled start position solved by hand: a solution found from the tables, played
+    // through the server with clicks and arrow keys by turns. The last move congratulates;
+    // the board then stays solved until a double-click.
+    void solvingTheShuffledBoard() {
+        const std::vector<int> tiles = support::solve(layout());
+        QVERIFY(!tiles.empty());
+        QTimer closer;
+        int boxes = 0;
+        connect(&closer, &QTimer::timeout, [&] {
+            QMessageBox* box = openBox();
+            if (box != nullptr && box->windowHandle() == QGuiApplication::focusWindow()) {
+                ++boxes;
+                x_.key("Return");
+                closer.stop();
+            }
+        });
+        closer.start(10);
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const int tile = tiles[i];
+            const std::int32_t from = board::tilecell[tile];
+            if (i % 2 == 0) {
+                x_.click(tileOnScreen(tile));
+            } else {
+                // The key whose direction carries the tile into the blank.
+                const std::int32_t b = board::blank();
+                x_.key(from == b + 1   ? "Left"
+                       : from == b - 1 ? "Right"
+                       : from == b + 4 ? "Up"
+                                       : "Down");
+            }
+            QTRY_VERIFY(board::tilecell[tile] != from);
+        }
+        QTRY_COMPARE(boxes, 1);
+        QTRY_VERIFY(openBox() == nullptr);
+        QCOMPARE(layout(), support::kSolved);
+        QTest::qWait(200);
+        QCOMPARE(layout(), support::kSolved);
+        x_.doubleClick(onScreen({120, 4}));
+        QTRY_VERIFY(cellsChangedFromSolved() > 2);
+    }
+
+    // The window manager's close request reaches the window even under the box: the box goes,
+    // the window closes and the program's loop ends.
+    void closingUnderTheBoxEndsTheRun() {
+        arrange("123456789ABCDE.F");
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            QMessageBox* box = openBox();
+            if (box != nullptr && box->windowHandle() == QGuiApplication::focusWindow()) {
+                x_.requestClose(Form1->winId());
+                closer.stop();
+            }
+        });
+        closer.start(10);
+        QTimer::singleShot(0, [this] { x_.key("Left"); });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        Application.Run();  // returns once the window has closed
+        QVERIFY(elapsed.elapsed() < 5000);
+        Form1 = nullptr;
     }
 };
 

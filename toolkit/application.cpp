@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "toolkit/close_requests.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
@@ -106,6 +107,7 @@ TApplication::~TApplication() {
     }
     static_cast<void>(ownApp_.release());
     static_cast<void>(keyHook_.release());
+    static_cast<void>(closeRequests_.release());
 }
 
 void TApplication::Initialize() {
@@ -121,6 +123,8 @@ void TApplication::Initialize() {
     }
     keyHook_ = std::make_unique<KeyHook>(*this);
     QCoreApplication::instance()->installEventFilter(keyHook_.get());
+    closeRequests_ = std::make_unique<CloseRequests>();
+    QCoreApplication::instance()->installNativeEventFilter(closeRequests_.get());
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) {
@@ -144,7 +148,9 @@ void TApplication::Run() {
     ReleaseForms();
     if (keyHook_) {
         QCoreApplication::instance()->removeEventFilter(keyHook_.get());
+        QCoreApplication::instance()->removeNativeEventFilter(closeRequests_.get());
         keyHook_.reset();
+        closeRequests_.reset();
     }
     ownApp_.reset();
 }

@@ -180,6 +180,7 @@ private:
     class KeyHook;
     std::unique_ptr<QApplication> ownApp_;
     std::unique_ptr<KeyHook> keyHook_;
+    std::unique_ptr<class CloseRequests> closeRequests_;
     std::vector<std::unique_ptr<TForm>> forms_;
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QWidget>
+#include <cstdint>
+
+namespace toolkit {
+
+// Lets the window manager close a window while a modal box blocks it: Qt would drop the
+// request, and the program could then be ended only through the box.
+class CloseRequests : public QAbstractNativeEventFilter {
+public:
+    CloseRequests();
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    static bool CloseBlockedWindow(WId window);
+
+    std::uint32_t protocols_ = 0;
+    std::uint32_t deleteWindow_ = 0;
+};
+
+}  // namespace toolkit
