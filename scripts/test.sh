@@ -5,4 +5,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON ${SDVIGUSHA_CMAKE_ARGS:-}" \
     bash "$root/scripts/setup.sh" --test
 cd "$root/build"
-ctest --output-on-failure --timeout 600 -j "$(nproc)"
+ctest --output-on-failure -j "$(nproc)"
+
+# The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSDVIGUSHA_WERROR=ON -DSDVIGUSHA_SANITIZE=ON
+cmake --build "$root/build-sanitize"
+cd "$root/build-sanitize"
+LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --output-on-failure -j "$(nproc)"

@@ -100,14 +100,13 @@ private:
 TApplication::TApplication() = default;
 
 TApplication::~TApplication() {
-    // Qt cannot be torn down after main has returned, when its own statics are gone; Run
-    // releases everything before then. Anything left belongs to a process that is ending.
+    // Run releases everything while Qt still stands. What is left here outlives main, when
+    // Qt's own statics may be gone: windows and an application object cannot be destroyed
+    // safely then, and go with the ending process. The hooks are plain objects.
     for (auto& form : forms_) {
         static_cast<void>(form.release());
     }
     static_cast<void>(ownApp_.release());
-    static_cast<void>(keyHook_.release());
-    static_cast<void>(closeRequests_.release());
 }
 
 void TApplication::Initialize() {

@@ -27,6 +27,10 @@ void XInput::flush() {
     XFlush(display_);
 }
 
+void XInput::sync() {
+    XSync(display_, False);
+}
+
 void XInput::moveTo(QPoint screen) {
     XTestFakeMotionEvent(display_, -1, screen.x(), screen.y(), CurrentTime);
     flush();

@@ -39,6 +39,8 @@ public:
     // The first top-level window whose _NET_WM_NAME is exactly the title, or 0.
     [[nodiscard]] std::uint64_t findWindow(const QString& title);
     void flush();
+    // Waits until the server has taken everything sent so far.
+    void sync();
 
 private:
     ::_XDisplay* display_ = nullptr;
