@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs them: on Qt's offscreen platform, then on a private Xvfb.
+# Builds the benchmarks and runs them, each on a private Xvfb of its own (the shuffle also on
+# Qt's offscreen platform). Pass --quick to skip the minute-long nesting benchmark.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cmake --build "$root/build" --target benchmarks >/dev/null
+build="$root/build"
+cmake --build "$build" --target benchmarks >/dev/null
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
-QT_QPA_PLATFORM=offscreen "$root/build/bench/shuffle_bench"
-QT_QPA_PLATFORM=xcb "$root/tests/support/with-xvfb.sh" "$root/build/bench/shuffle_bench"
+xvfb="$root/tests/support/with-xvfb.sh"
+
+echo "== start-up, slide, idle and memory: the game and its floors"
+QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/desktop_bench" "$build/sdvigusha" \
+    "$build/bench/qt_floor" "$build/bench/xlib_floor" "${RUNS:-7}"
+echo
+echo "== shuffle against its floor"
+QT_QPA_PLATFORM=offscreen "$build/bench/shuffle_bench"
+QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/shuffle_bench"
+if [[ "${1:-}" != "--quick" ]]; then
+    echo
+    echo "== nested shuffles"
+    QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/nesting_bench" || echo "(the flood ended the program)"
+fi

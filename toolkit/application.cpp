@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 #include <QKeyEvent>
 
 #include "toolkit/close_requests.h"
@@ -114,12 +115,20 @@ void TApplication::Initialize() {
         return;
     }
     if (QCoreApplication::instance() == nullptr) {
+        // No control of the game takes text, so no input method is loaded: the default one
+        // reads the keyboard's compose tables while the first shuffle runs, and an input
+        // method may take the very keys the game moves tiles with.
+        qputenv("QT_IM_MODULE", "none");
         // The program takes no command line: Qt sees only the program's name.
         static int argc = 1;
         static char name[] = "sdvigusha";
         static char* argv[] = {name, nullptr};
         ownApp_ = std::make_unique<QApplication>(argc, argv);
     }
+    // The forms are designed in MS Sans Serif, which only Windows has. Elsewhere the system's
+    // own sans font stands in, named at once: asking the font configuration for the best
+    // fallback of an unknown family would hold up the first paint for milliseconds.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QGuiApplication::font().family());
     keyHook_ = std::make_unique<KeyHook>(*this);
     QCoreApplication::instance()->installEventFilter(keyHook_.get());
     closeRequests_ = std::make_unique<CloseRequests>();

@@ -1,5 +1,6 @@
 #include <QChildEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 
 #include "toolkit/toolkit.h"
 
@@ -9,6 +10,10 @@ TForm::TForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {}
+
+void TForm::SetIcon(const char* const xpm[]) {
+    setWindowIcon(QPixmap(xpm));
+}
 
 void TForm::ShowAndActivate() {
     show();

@@ -104,6 +104,10 @@ public:
     void SetLeft(int value) { move(value, y()); }
     void SetTop(int value) { move(x(), value); }
 
+    // The icon the window shows, from XPM data compiled into the program: read without
+    // Qt's image-format plugins, which a start-up need not wait for.
+    void SetIcon(const char* const xpm[]);
+
     // Raises OnDblClick, as a double-click on the form's own area does.
     void DblClick() { emit OnDblClick(); }
 

@@ -8,8 +8,13 @@ using toolkit::Application;
 
 TForm1* Form1 = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
+namespace {
+#include "ui/sdvigusha.xpm"
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : toolkit::TForm(parent), Ui_Form1() {
     setupUi(this);
+    SetIcon(sdvigusha);
 }
 
 void TForm1::FormCreate() {
