@@ -25,8 +25,11 @@ using toolkit::Application;
 
 namespace {
 
+// Where a point of the window lies on the X screen, in the server's device pixels: the game
+// works in logical pixels, which a scale factor enlarges.
 QPoint onScreen(QPoint inWindow) {
-    return Form1->mapToGlobal(inWindow);
+    const QPointF global = Form1->mapToGlobal(QPointF(inWindow) + QPointF(0.5, 0.5));
+    return (global * Form1->devicePixelRatio()).toPoint();
 }
 
 QPoint tileOnScreen(int tile) {
@@ -87,6 +90,9 @@ private slots:
         const std::uint64_t window = x_.findWindow("Сдвигуша by Drovnik");
         QVERIFY(window != 0);
         QCOMPARE(window, Form1->winId());
+        // 235x235 logical pixels at any scale: 470x470 of the server's at a factor of 2.
+        const qreal scale = Form1->devicePixelRatio();
+        QCOMPARE(x_.geometry(window).size(), (QSizeF(235, 235) * scale).toSize());
         QVERIFY(cellsChangedFromSolved() > 2);
     }
 

@@ -129,6 +129,8 @@ void TApplication::Initialize() {
     // own sans font stands in, named at once: asking the font configuration for the best
     // fallback of an unknown family would hold up the first paint for milliseconds.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QGuiApplication::font().family());
+    // Wayland compositors and docks find the program's desktop entry, and its icon, by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral(SDVIGUSHA_DESKTOP_ID));
     keyHook_ = std::make_unique<KeyHook>(*this);
     QCoreApplication::instance()->installEventFilter(keyHook_.get());
     closeRequests_ = std::make_unique<CloseRequests>();
