@@ -140,6 +140,15 @@ private slots:
         QTRY_COMPARE(layout(), "123459678.ABCDEF");
         x_.key("KP_Down");  // without Num Lock the keypad's arrows are arrows too
         QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+        // At the edge: with the blank top-left, Right and Down find no tile; they are still
+        // swallowed, so the focus stays where it is. Left then moves a tile.
+        arrange(".123456789ABCDEF");
+        x_.click(tileOnScreen(5));
+        x_.key("Right");
+        x_.key("Down");
+        x_.key("Left");
+        QTRY_COMPARE(layout(), "1.23456789ABCDEF");
+        QCOMPARE(QApplication::focusWidget(), tilebutton[1]);
     }
 
     // Keys pressed while a tile slides wait for it, then each makes its move.
