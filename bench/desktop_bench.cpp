@@ -10,16 +10,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +21,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <signal.h>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -138,8 +137,8 @@ public:
         int rootX = 0;
         int rootY = 0;
         Window child = 0;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX,
-                              &rootY, &child);
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                              &child);
         XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
         XTestFakeButtonEvent(display_, 1, True, CurrentTime);
         XTestFakeButtonEvent(display_, 1, False, CurrentTime);
@@ -321,7 +320,8 @@ std::optional<Slide> watchSlide(Watcher& screen, Window window) {
         }
     }
     if (frames.empty()) {
-        std::fprintf(stderr, "nothing moved after a click beside the blank in cell %d\n", blank + 1);
+        std::fprintf(stderr, "nothing moved after a click beside the blank in cell %d\n",
+                     blank + 1);
         return std::nullopt;
     }
     Slide slide;
@@ -450,10 +450,11 @@ int main(int argc, char** argv) {
     row("idle 10 s: wake-ups", columns([](const Sample& s) { return s.idleWakeups; }), "");
     std::printf("%-34s %26ld %26ld %26ld  bytes\n", "binary size", fileSize(programs[0]),
                 fileSize(programs[1]), fileSize(programs[2]));
-    std::printf("ratios to the Qt floor: first frame %.2f (target 1.1), private dirty %.2f "
-                "(target 1.2), RSS %.2f (target 1.05)\n",
-                frame[0].median / frame[1].median, dirty[0].median / dirty[1].median,
-                resident[0].median / resident[1].median);
+    std::printf(
+        "ratios to the Qt floor: first frame %.2f (target 1.1), private dirty %.2f "
+        "(target 1.2), RSS %.2f (target 1.05)\n",
+        frame[0].median / frame[1].median, dirty[0].median / dirty[1].median,
+        resident[0].median / resident[1].median);
 
     std::vector<Sample> slideRows;
     std::printf("user slide, %zu of %d runs watched:\n", slides.size(), runs);

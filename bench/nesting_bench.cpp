@@ -3,15 +3,16 @@
 // through the X server, first at the rate a person might keep up (one every 150 ms for a
 // minute), then as a machine's flood.
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
 #include <thread>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
 
 #include "board/tables.h"
 #include "support/xinput.h"
@@ -85,10 +86,10 @@ void run(const char* name, int doubleClicks, std::chrono::milliseconds gap) {
     sender.join();
     QTest::qWait(500);
     Form1->removeEventFilter(&depth);
-    std::printf("%-34s %5d double-clicks in %6.1f s: %5d shuffles, nested %4d deep, stack %6zu KiB\n",
-                name, doubleClicks, static_cast<double>(clock.elapsed()) / 1000.0,
-                depth.shuffles, depth.deepest,
-                static_cast<std::size_t>((depth.base - depth.lowest) / 1024));
+    std::printf(
+        "%-34s %5d double-clicks in %6.1f s: %5d shuffles, nested %4d deep, stack %6zu KiB\n", name,
+        doubleClicks, static_cast<double>(clock.elapsed()) / 1000.0, depth.shuffles, depth.deepest,
+        static_cast<std::size_t>((depth.base - depth.lowest) / 1024));
     std::fflush(stdout);
 }
 

@@ -2,11 +2,12 @@
 // run: 150 plain rounds of moving one button and handling the events that follow. Runs are
 // interleaved so that both see the same machine.
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
 
 #include "board/shuffle.h"
 #include "board/tables.h"

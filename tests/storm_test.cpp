@@ -3,15 +3,16 @@
 // boxes open and close. Afterwards the program must be alive, responsive and consistent, and
 // its memory must not have grown beyond a small bound.
 
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <random>
-#include <thread>
 
 #include "board/tables.h"
 #include "support/positions.h"
@@ -55,8 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const char here = 0;
         lowest = std::min(lowest, reinterpret_cast<std::uintptr_t>(&here));
-        if (watched->isWindowType() && (event->type() == QEvent::KeyPress ||
-                                        event->type() == QEvent::MouseButtonPress)) {
+        if (watched->isWindowType() &&
+            (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
             ++presses;
         }
         return QObject::eventFilter(watched, event);
@@ -119,12 +120,12 @@ private slots:
         std::thread sender([&] {
             support::XInput x;
             std::mt19937 random(20261222);
-            const char* keys[] = {"Left",  "Right", "Up",     "Down", "Return", "KP_Enter",
-                                  "Escape", "Tab",  "space", "a",    "7",      "Home"};
+            const char* keys[] = {"Left",   "Right", "Up",    "Down", "Return", "KP_Enter",
+                                  "Escape", "Tab",   "space", "a",    "7",      "Home"};
             const char* modifiers[] = {nullptr, nullptr, nullptr, "Shift_L", "Control_L"};
             auto anywhere = [&] {
-                return window.topLeft() + QPoint(static_cast<int>(random() % 235),
-                                                 static_cast<int>(random() % 235));
+                return window.topLeft() +
+                       QPoint(static_cast<int>(random() % 235), static_cast<int>(random() % 235));
             };
             int presses = 0;  // sent; a double-click is two
             while (sent < kEvents) {
@@ -143,7 +144,8 @@ private slots:
                     presses += 2;
                 } else {
                     presses += 1;
-                    x.key(keys[random() % std::size(keys)], modifiers[random() % std::size(modifiers)]);
+                    x.key(keys[random() % std::size(keys)],
+                          modifiers[random() % std::size(modifiers)]);
                 }
                 ++sent;
                 if (sent % 64 == 0) {
@@ -201,11 +203,11 @@ private slots:
         qApp->removeEventFilter(&watch);
         const long after = residentKiB();
 
-        qInfo("storm: %d events sent in %.2f s, %.0f a second; handled within %.1f s",
-              kEvents, seconds, kEvents / seconds, drained);
+        qInfo("storm: %d events sent in %.2f s, %.0f a second; handled within %.1f s", kEvents,
+              seconds, kEvents / seconds, drained);
         qInfo("storm: %d times one move from solved, %d boxes opened", nearlySolved, boxes);
-        qInfo("storm: resident memory %ld KiB before, %ld KiB after; deepest stack %zu KiB",
-              before, after, static_cast<std::size_t>((watch.base - watch.lowest) / 1024));
+        qInfo("storm: resident memory %ld KiB before, %ld KiB after; deepest stack %zu KiB", before,
+              after, static_cast<std::size_t>((watch.base - watch.lowest) / 1024));
 
         QCOMPARE(support::brokenInvariant(), QString());
         for (int t = 1; t <= board::kTiles; ++t) {

@@ -1,9 +1,10 @@
+#include <utility>
+#include <vector>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <utility>
-#include <vector>
 
 #include "toolkit/toolkit.h"
 

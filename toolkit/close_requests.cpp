@@ -1,14 +1,16 @@
 #include "toolkit/close_requests.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QWidget>
 #include <cstdlib>
 #include <cstring>
 
+#include <QApplication>
+#include <QDialog>
+#include <QWidget>
+
 #if SDVIGUSHA_HAVE_XCB
-#include <QGuiApplication>
 #include <xcb/xcb.h>
+
+#include <QGuiApplication>
 #endif
 
 namespace toolkit {
@@ -75,7 +77,8 @@ bool CloseRequests::CloseBlockedWindow(WId window) {
         // Qt drops a close request for a window that a modal box blocks. The user asked to
         // close the program's window, so its boxes go first, then the window itself.
         for (QWidget* other : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(other); dialog && dialog->isModal()) {
+            if (auto* dialog = qobject_cast<QDialog*>(other);
+                dialog != nullptr && dialog->isModal()) {
                 dialog->reject();
             }
         }

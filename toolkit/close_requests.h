@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QAbstractNativeEventFilter>
 #include <QWidget>
-#include <cstdint>
 
 namespace toolkit {
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"

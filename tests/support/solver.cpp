@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <queue>
 #include <unordered_map>
+
+#include <queue>
 
 #include "support/positions.h"
 
