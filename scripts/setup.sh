@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing on Debian 12 to build the game (and, with --test, to run its tests),
-# then configures and builds it in ./build. Sourced by play.sh and test.sh.
+# Installs what is missing on Debian 12 to build the game and configures it in ./build; then
+# builds the game alone or, with --test, everything the tests need as well. Run by play.sh
+# and test.sh.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
@@ -29,4 +30,8 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     ${SDVIGUSHA_CMAKE_ARGS:-}
-cmake --build "$root/build"
+if [[ "${1:-}" == "--test" ]]; then
+    cmake --build "$root/build"
+else
+    cmake --build "$root/build" --target sdvigusha
+fi
