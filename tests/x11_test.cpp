@@ -281,6 +281,21 @@ private slots:
         QVERIFY(elapsed.elapsed() < 5000);
         Form1 = nullptr;
     }
+
+    // A close request that waits behind the key that solves the board: by the time it is
+    // handled, the box that key opened blocks the window.
+    void closingBehindASolvingKeyEndsTheRun() {
+        arrange("123456789ABCDE.F");
+        QTimer::singleShot(0, [this] {
+            x_.key("Left");
+            x_.requestClose(Form1->winId());
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        Application.Run();
+        QVERIFY(elapsed.elapsed() < 5000);
+        Form1 = nullptr;
+    }
 };
 
 QTEST_MAIN(X11Test)

@@ -66,23 +66,29 @@ bool CloseRequests::nativeEventFilter(const QByteArray& eventType, void* message
 }
 
 bool CloseRequests::CloseBlockedWindow(WId window) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) {
-        return false;
-    }
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->internalWinId() != window || widget == modal) {
+        if (widget->internalWinId() != window) {
             continue;
         }
-        // Qt drops a close request for a window that a modal box blocks. The user asked to
-        // close the program's window, so its boxes go first, then the window itself.
-        for (QWidget* other : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(other);
-                dialog != nullptr && dialog->isModal()) {
-                dialog->reject();
-            }
+        // A box closes as Qt closes it.
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isModal()) {
+            return false;
         }
-        widget->close();
+        // Qt would drop the request if a modal box blocked the window by the time it got to
+        // it, and a key waiting ahead of the request may open one. The request is taken over:
+        // the user asked to close the program's window, so its boxes go first, then the window.
+        QMetaObject::invokeMethod(
+            widget,
+            [widget] {
+                for (QWidget* other : QApplication::topLevelWidgets()) {
+                    auto* dialog = qobject_cast<QDialog*>(other);
+                    if (dialog != nullptr && dialog->isModal() && dialog->isVisible()) {
+                        dialog->reject();
+                    }
+                }
+                widget->close();
+            },
+            Qt::QueuedConnection);
         return true;
     }
     return false;

@@ -7,8 +7,9 @@
 
 namespace toolkit {
 
-// Lets the window manager close a window while a modal box blocks it: Qt would drop the
-// request, and the program could then be ended only through the box.
+// Lets the window manager close a window while a modal box blocks it, or comes to block it
+// before the request is handled: Qt would drop the request, and the program could then be
+// ended only through the box.
 class CloseRequests : public QAbstractNativeEventFilter {
 public:
     CloseRequests();
