@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <set>
 #include <signal.h>
@@ -43,7 +42,6 @@ double msSince(Clock::time_point start) {
 
 constexpr int kSide = 235;
 constexpr int kPitch = 55;
-constexpr double kPause = 1000.0 / 64.0;
 
 // ---- What /proc tells of a process ----
 
@@ -456,7 +454,6 @@ int main(int argc, char** argv) {
         frame[0].median / frame[1].median, dirty[0].median / dirty[1].median,
         resident[0].median / resident[1].median);
 
-    std::vector<Sample> slideRows;
     std::printf("user slide, %zu of %d runs watched:\n", slides.size(), runs);
     std::vector<double> first;
     std::vector<double> whole;
@@ -476,7 +473,6 @@ int main(int argc, char** argv) {
     show("click to first step on screen", first, "ms (target: one pause, 15.6)");
     show("click to last step on screen", whole, "ms (target: 10 pauses + 20%, 187.5)");
     show("positions of 11 on screen", positions, "(target 11)");
-    static_cast<void>(kPause);
     return 0;
 }
 

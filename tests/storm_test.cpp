@@ -80,13 +80,7 @@ private slots:
         toolkit::testing::SeedRandom(17);
         // A user's slide pauses ten times; thousands of them would leave the storm waiting
         // for minutes. The pauses still paint, as the real ones do, but do not wait.
-        toolkit::testing::InterceptPauses([] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->isVisible()) {
-                    window->repaint();
-                }
-            }
-        });
+        toolkit::testing::InterceptPauses(toolkit::testing::PaintPendingChanges);
         Application.CreateForm(Form1);
         toolkit::testing::ShowMainForm();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));

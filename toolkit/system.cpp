@@ -21,6 +21,15 @@ struct Generator {
     bool seeded = false;
 };
 
+// Puts every pending change of the visible windows on the screen at once.
+void PaintNow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            window->repaint();
+        }
+    }
+}
+
 Generator& TheGenerator() {
     static Generator generator;
     return generator;
@@ -37,11 +46,7 @@ void Sleep(unsigned /*milliseconds*/) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(tick);
     // No events are handled during a slide, yet each of its steps must be seen: paint now.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
-            window->repaint();
-        }
-    }
+    PaintNow();
     std::this_thread::sleep_until(end);
 }
 
@@ -66,6 +71,10 @@ int Random(int n) {
 }
 
 namespace testing {
+
+void PaintPendingChanges() {
+    PaintNow();
+}
 
 void InterceptPauses(std::function<void()> onPause) {
     PauseHook() = std::move(onPause);

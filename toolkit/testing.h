@@ -17,6 +17,10 @@ void InterceptMessages(std::function<void(std::string_view text)> sink);
 // While set, Sleep calls this instead of painting and pausing.
 void InterceptPauses(std::function<void()> onPause);
 
+// What the real pause does besides waiting: puts every pending change of the windows on the
+// screen at once.
+void PaintPendingChanges();
+
 // Seeds the one generator; Randomize then keeps this seed.
 void SeedRandom(std::uint64_t seed);
 
