@@ -1,172 +1,34 @@
-#include <QApplication>
-#include <QFont>
-#include <QKeyEvent>
+// What every platform's application does alike: building forms from their descriptions, and
+// releasing them.
 
-#include "toolkit/close_requests.h"
-#include "toolkit/testing.h"
+#include <cstdio>
+#include <cstdlib>
+
+#include "toolkit/description.h"
+#include "toolkit/form_builder.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
 
 TApplication Application;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-namespace {
-
-std::uintptr_t VirtualKey(const QKeyEvent& event) {
-    const int key = event.key();
-    // Qt's codes for letters and digits are their ASCII codes, as the virtual keys' are.
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
-        return static_cast<std::uintptr_t>(key);
+void TApplication::Adopt(std::unique_ptr<TForm> form, const TFormClass& formClass) {
+    try {
+        BuildForm(*form, formClass);
+    } catch (const DescriptionError& error) {
+        // A description that does not match its class is the program's own fault: it must
+        // never start with a dead control.
+        std::fprintf(stderr, "%s: the description of %.*s: %s\n", TOOLKIT_PROGRAM_NAME,
+                     static_cast<int>(formClass.className.size()), formClass.className.data(),
+                     error.what());
+        std::exit(1);  // NOLINT(concurrency-mt-unsafe): start-up, one thread
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        return 112 + static_cast<std::uintptr_t>(key - Qt::Key_F1);
-    }
-    switch (key) {
-        case Qt::Key_Backspace:
-            return 8;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return VK_TAB;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return VK_RETURN;
-        case Qt::Key_Shift:
-            return VK_SHIFT;
-        case Qt::Key_Control:
-            return VK_CONTROL;
-        case Qt::Key_Alt:
-            return VK_MENU;
-        case Qt::Key_Escape:
-            return VK_ESCAPE;
-        case Qt::Key_Space:
-            return VK_SPACE;
-        case Qt::Key_PageUp:
-            return 33;
-        case Qt::Key_PageDown:
-            return 34;
-        case Qt::Key_End:
-            return 35;
-        case Qt::Key_Home:
-            return 36;
-        case Qt::Key_Left:
-            return VK_LEFT;
-        case Qt::Key_Up:
-            return VK_UP;
-        case Qt::Key_Right:
-            return VK_RIGHT;
-        case Qt::Key_Down:
-            return VK_DOWN;
-        case Qt::Key_Insert:
-            return 45;
-        case Qt::Key_Delete:
-            return 46;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
-
-// Sees every key before any control does. Qt hands a key first to the window it arrived at,
-// then to the focused widget and, while nobody accepts it, to that widget's parents; the hook
-// takes it once, at the window.
-class TApplication::KeyHook : public QObject {
-public:
-    explicit KeyHook(TApplication& application) : application_(application) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool press = event->type() == QEvent::KeyPress;
-        if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWindowType() ||
-            !application_.OnMessage) {
-            return false;
-        }
-        const auto& key = *static_cast<QKeyEvent*>(event);
-        // X11 reports each auto-repeat as a release and a press; a held key is one release.
-        if (!press && key.isAutoRepeat()) {
-            return false;
-        }
-        TMsg msg{press ? WM_KEYDOWN : WM_KEYUP, VirtualKey(key)};
-        bool handled = false;
-        // Copied, so that a hook that replaces itself is not destroyed while it runs.
-        const auto onMessage = application_.OnMessage;
-        onMessage(msg, handled);
-        return handled;
-    }
-
-private:
-    TApplication& application_;
-};
-
-TApplication::TApplication() = default;
-
-TApplication::~TApplication() {
-    // Run releases everything while Qt still stands. What is left here outlives main, when
-    // Qt's own statics may be gone: windows and an application object cannot be destroyed
-    // safely then, and go with the ending process. The hooks are plain objects.
-    for (auto& form : forms_) {
-        static_cast<void>(form.release());
-    }
-    static_cast<void>(ownApp_.release());
-}
-
-void TApplication::Initialize() {
-    if (keyHook_) {
-        return;
-    }
-    if (QCoreApplication::instance() == nullptr) {
-        // No control of the game takes text, so no input method is loaded: the default one
-        // reads the keyboard's compose tables while the first shuffle runs, and an input
-        // method may take the very keys the game moves tiles with.
-        qputenv("QT_IM_MODULE", "none");
-        // The program takes no command line: Qt sees only the program's name.
-        static int argc = 1;
-        static char name[] = "sdvigusha";
-        static char* argv[] = {name, nullptr};
-        ownApp_ = std::make_unique<QApplication>(argc, argv);
-    }
-    // The forms are designed in MS Sans Serif, which only Windows has. Elsewhere the system's
-    // own sans font stands in, named at once: asking the font configuration for the best
-    // fallback of an unknown family would hold up the first paint for milliseconds.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QGuiApplication::font().family());
-    // Wayland compositors and docks find the program's desktop entry, and its icon, by this.
-    QGuiApplication::setDesktopFileName(QStringLiteral(SDVIGUSHA_DESKTOP_ID));
-    keyHook_ = std::make_unique<KeyHook>(*this);
-    QCoreApplication::instance()->installEventFilter(keyHook_.get());
-    closeRequests_ = std::make_unique<CloseRequests>();
-    QCoreApplication::instance()->installNativeEventFilter(closeRequests_.get());
-}
-
-void TApplication::Adopt(std::unique_ptr<TForm> form) {
+    form->CreateWindowHandle();
     TForm& created = *form;
     forms_.push_back(std::move(form));
-    emit created.OnCreate();
-}
-
-void TApplication::ShowMainForm() {
-    if (!forms_.empty()) {
-        forms_.front()->ShowAndActivate();
+    if (created.OnCreate) {
+        created.OnCreate();
     }
-}
-
-void TApplication::Run() {
-    ShowMainForm();
-    // The first shuffle runs before the loop; a window closed during it leaves no loop to run.
-    if (!forms_.empty() && forms_.front()->isVisible()) {
-        QApplication::exec();
-    }
-    ReleaseForms();
-    if (keyHook_) {
-        QCoreApplication::instance()->removeEventFilter(keyHook_.get());
-        QCoreApplication::instance()->removeNativeEventFilter(closeRequests_.get());
-        keyHook_.reset();
-        closeRequests_.reset();
-    }
-    ownApp_.reset();
-}
-
-void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TApplication::ReleaseForms() {
@@ -175,12 +37,8 @@ void TApplication::ReleaseForms() {
     forms_.clear();
 }
 
-namespace testing {
-
-void ShowMainForm() {
-    Application.ShowMainForm();
+TButton& TForm::AddButton() {
+    return *controls_.emplace_back(std::make_unique<TButton>(*this));
 }
-
-}  // namespace testing
 
 }  // namespace toolkit

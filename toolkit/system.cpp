@@ -1,15 +1,21 @@
+// The box's seam, the pause and the generator: the same on every platform.
+
 #include <chrono>
 #include <random>
 #include <thread>
 
-#include <QApplication>
-
+#include "toolkit/backend.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
 
 namespace {
+
+std::function<void(std::string_view)>& MessageSink() {
+    static std::function<void(std::string_view)> sink;
+    return sink;
+}
 
 std::function<void()>& PauseHook() {
     static std::function<void()> hook;
@@ -21,21 +27,20 @@ struct Generator {
     bool seeded = false;
 };
 
-// Puts every pending change of the visible windows on the screen at once.
-void PaintNow() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
-            window->repaint();
-        }
-    }
-}
-
 Generator& TheGenerator() {
     static Generator generator;
     return generator;
 }
 
 }  // namespace
+
+void ShowMessage(std::string_view text) {
+    if (const auto sink = MessageSink()) {
+        sink(text);
+        return;
+    }
+    backend::ShowMessageBox(Application.Title, text);
+}
 
 void Sleep(unsigned /*milliseconds*/) {
     if (const auto hook = PauseHook()) {
@@ -46,7 +51,7 @@ void Sleep(unsigned /*milliseconds*/) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(tick);
     // No events are handled during a slide, yet each of its steps must be seen: paint now.
-    PaintNow();
+    backend::PaintPendingChanges();
     std::this_thread::sleep_until(end);
 }
 
@@ -72,12 +77,16 @@ int Random(int n) {
 
 namespace testing {
 
-void PaintPendingChanges() {
-    PaintNow();
+void InterceptMessages(std::function<void(std::string_view text)> sink) {
+    MessageSink() = std::move(sink);
 }
 
 void InterceptPauses(std::function<void()> onPause) {
     PauseHook() = std::move(onPause);
+}
+
+void PaintPendingChanges() {
+    backend::PaintPendingChanges();
 }
 
 void SeedRandom(std::uint64_t seed) {

@@ -12,8 +12,7 @@ namespace {
 #include "ui/sdvigusha.xpm"
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : toolkit::TForm(parent), Ui_Form1() {
-    setupUi(this);
+TForm1::TForm1() {
     SetIcon(sdvigusha);
 }
 

@@ -1,4 +1,4 @@
-#include "toolkit/close_requests.h"
+#include "toolkit/qt/close_requests.h"
 
 #include <cstdlib>
 #include <cstring>

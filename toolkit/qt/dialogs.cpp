@@ -3,17 +3,11 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "toolkit/testing.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/backend.h"
 
-namespace toolkit {
+namespace toolkit::backend {
 
 namespace {
-
-std::function<void(std::string_view)>& MessageSink() {
-    static std::function<void(std::string_view)> sink;
-    return sink;
-}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -21,14 +15,9 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-void ShowMessage(std::string_view text) {
-    if (const auto sink = MessageSink()) {
-        sink(text);
-        return;
-    }
+void ShowMessageBox(std::string_view title, std::string_view text) {
     // No parent: the box is centred on the screen rather than on a window.
-    QMessageBox box(QMessageBox::NoIcon, FromUtf8(Application.Title), FromUtf8(text),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles decorate it with a tick
@@ -41,12 +30,4 @@ void ShowMessage(std::string_view text) {
     }
 }
 
-namespace testing {
-
-void InterceptMessages(std::function<void(std::string_view text)> sink) {
-    MessageSink() = std::move(sink);
-}
-
-}  // namespace testing
-
-}  // namespace toolkit
+}  // namespace toolkit::backend

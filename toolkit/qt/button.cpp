@@ -6,28 +6,66 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/qt/native.h"
+#include "toolkit/qt/peers.h"
 
 namespace toolkit {
 
-TButton::TButton(QWidget* parent) : QPushButton(parent), shownEnabled_(isEnabled()) {
-    connect(this, &QAbstractButton::clicked, this, &TButton::OnClick);
+TButton::TButton(TForm& owner) : owner_(owner) {}
+
+TButton::~TButton() = default;
+
+void TButton::SetLeft(int value) {
+    left_ = value;
+    if (peer_) {
+        peer_->move(left_, top_);
+    }
 }
 
-void TButton::keyPressEvent(QKeyEvent* event) {
+void TButton::SetTop(int value) {
+    top_ = value;
+    if (peer_) {
+        peer_->move(left_, top_);
+    }
+}
+
+void TButton::SetEnabled(bool value) {
+    enabled_ = value;
+    if (peer_) {
+        peer_->setEnabled(value);
+    }
+}
+
+void TButton::SetFocus() {
+    if (peer_) {
+        peer_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+TButton::Peer::Peer(TButton& owner, QWidget& parent)
+    : QPushButton(QString::fromStdString(owner.Caption), &parent), owner_(owner) {
+    setGeometry(owner.Left(), owner.Top(), owner.Width, owner.Height);
+    setEnabled(owner.Enabled());
+    shownEnabled_ = isEnabled();
+    // No tab stop: only a press of the mouse focuses the button.
+    setFocusPolicy(owner.TabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] { owner_.Click(); });
+}
+
+void TButton::Peer::keyPressEvent(QKeyEvent* event) {
     // Qt's push-buttons outside a dialog ignore Enter; ours click, as a focused button should.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const auto held =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (enter && held == Qt::NoModifier) {
         event->accept();
-        Click();
+        owner_.Click();
         return;
     }
     QPushButton::keyPressEvent(event);
 }
 
-void TButton::changeEvent(QEvent* event) {
+void TButton::Peer::changeEvent(QEvent* event) {
     if (event->type() != QEvent::EnabledChange) {
         QPushButton::changeEvent(event);
         return;
@@ -38,7 +76,7 @@ void TButton::changeEvent(QEvent* event) {
     if (!isEnabled() && isDown()) {
         setDown(false);
     }
-    static std::vector<QPointer<TButton>> waiting;
+    static std::vector<QPointer<Peer>> waiting;
     if (showPending_) {
         return;
     }
@@ -48,7 +86,7 @@ void TButton::changeEvent(QEvent* event) {
         QMetaObject::invokeMethod(
             qApp,
             [] {
-                for (const QPointer<TButton>& button : std::exchange(waiting, {})) {
+                for (const QPointer<Peer>& button : std::exchange(waiting, {})) {
                     if (!button.isNull()) {
                         button->ShowEnabledState();
                     }
@@ -58,7 +96,7 @@ void TButton::changeEvent(QEvent* event) {
     }
 }
 
-void TButton::ShowEnabledState() {
+void TButton::Peer::ShowEnabledState() {
     showPending_ = false;
     if (isEnabled() == shownEnabled_) {
         return;
@@ -72,5 +110,18 @@ void TButton::ShowEnabledState() {
     QAccessible::updateAccessibility(&accessible);
 #endif
 }
+
+namespace qt {
+
+QPushButton* Widget(const TButton& button) {
+    return button.GetPeer();
+}
+
+TButton* ButtonOf(const QObject* widget) {
+    const auto* peer = dynamic_cast<const TButton::Peer*>(widget);
+    return peer != nullptr ? &peer->Owner() : nullptr;
+}
+
+}  // namespace qt
 
 }  // namespace toolkit

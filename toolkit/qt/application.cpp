@@ -1,0 +1,237 @@
+// The application over Qt: the QApplication, the key hook and the close requests.
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QFont>
+#include <QKeyEvent>
+
+#include "toolkit/backend.h"
+#include "toolkit/qt/close_requests.h"
+#include "toolkit/qt/peers.h"
+#include "toolkit/testing.h"
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+namespace {
+
+std::uintptr_t VirtualKey(const QKeyEvent& event) {
+    const int key = event.key();
+    // Qt's codes for letters and digits are their ASCII codes, as the virtual keys' are.
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        return static_cast<std::uintptr_t>(key);
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        return 112 + static_cast<std::uintptr_t>(key - Qt::Key_F1);
+    }
+    switch (key) {
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_PageUp:
+            return 33;
+        case Qt::Key_PageDown:
+            return 34;
+        case Qt::Key_End:
+            return 35;
+        case Qt::Key_Home:
+            return 36;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Insert:
+            return 45;
+        case Qt::Key_Delete:
+            return 46;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+// Sees every key before any control does. Qt hands a key first to the window it arrived at,
+// then to the focused widget and, while nobody accepts it, to that widget's parents; the hook
+// takes it once, at the window.
+class KeyHook : public QObject {
+public:
+    explicit KeyHook(TApplication& application) : application_(application) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool press = event->type() == QEvent::KeyPress;
+        if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWindowType() ||
+            !application_.OnMessage) {
+            return false;
+        }
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        // X11 reports each auto-repeat as a release and a press; a held key is one release.
+        if (!press && key.isAutoRepeat()) {
+            return false;
+        }
+        TMsg msg{press ? WM_KEYDOWN : WM_KEYUP, VirtualKey(key)};
+        bool handled = false;
+        // Copied, so that a hook that replaces itself is not destroyed while it runs.
+        const auto onMessage = application_.OnMessage;
+        onMessage(msg, handled);
+        return handled;
+    }
+
+private:
+    TApplication& application_;
+};
+
+class TApplication::Peer {
+public:
+    std::unique_ptr<QApplication> ownApp;
+    std::unique_ptr<KeyHook> keyHook;
+    std::unique_ptr<CloseRequests> closeRequests;
+};
+
+namespace {
+
+// Qt ends a program that cannot reach its display with an abort and advice to reinstall it.
+// While the application object is made, a fatal message becomes our one line and status 1;
+// other messages wait, and are passed on once it stands.
+std::vector<std::pair<QtMsgType, QString>>& HeldMessages() {
+    static std::vector<std::pair<QtMsgType, QString>> held;
+    return held;
+}
+
+void ReportDisplayFailure(QtMsgType type, const QMessageLogContext& /*context*/,
+                          const QString& message) {
+    if (type != QtFatalMsg) {
+        HeldMessages().emplace_back(type, message);
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (display.isEmpty() && wayland.isEmpty()) {
+        std::fprintf(stderr, "%s: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+                     TOOLKIT_PROGRAM_NAME);
+    } else if (message.contains(QLatin1String("platform plugin"))) {
+        std::fprintf(stderr, "%s: cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
+                     TOOLKIT_PROGRAM_NAME, display.constData(), wayland.constData());
+    } else {
+        std::fprintf(stderr, "%s: %s\n", TOOLKIT_PROGRAM_NAME, qPrintable(message));
+    }
+    std::_Exit(1);
+}
+
+}  // namespace
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() {
+    // Run releases everything while Qt still stands. What is left here outlives main, when
+    // Qt's own statics may be gone: windows and an application object cannot be destroyed
+    // safely then, and go with the ending process. The hooks are plain objects.
+    for (auto& form : forms_) {
+        static_cast<void>(form.release());
+    }
+    if (peer_) {
+        static_cast<void>(peer_->ownApp.release());
+    }
+}
+
+void TApplication::Initialize() {
+    if (peer_) {
+        return;
+    }
+    peer_ = std::make_unique<Peer>();
+    if (QCoreApplication::instance() == nullptr) {
+        // No control of the game takes text, so no input method is loaded: the default one
+        // reads the keyboard's compose tables while the first shuffle runs, and an input
+        // method may take the very keys the game moves tiles with.
+        qputenv("QT_IM_MODULE", "none");
+        // The program takes no command line: Qt sees only the program's name.
+        static int argc = 1;
+        static char name[] = TOOLKIT_PROGRAM_NAME;
+        static char* argv[] = {name, nullptr};
+        const QtMessageHandler previous = qInstallMessageHandler(ReportDisplayFailure);
+        peer_->ownApp = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+        for (const auto& [type, message] : std::exchange(HeldMessages(), {})) {
+            qt_message_output(type, QMessageLogContext(), message);
+        }
+    }
+    // The forms are designed in MS Sans Serif, which only Windows has. Elsewhere the system's
+    // own sans font stands in, named at once: asking the font configuration for the best
+    // fallback of an unknown family would hold up the first paint for milliseconds.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QGuiApplication::font().family());
+    // Wayland compositors and docks find the program's desktop entry, and its icon, by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral(SDVIGUSHA_DESKTOP_ID));
+    peer_->keyHook = std::make_unique<KeyHook>(*this);
+    QCoreApplication::instance()->installEventFilter(peer_->keyHook.get());
+    peer_->closeRequests = std::make_unique<CloseRequests>();
+    QCoreApplication::instance()->installNativeEventFilter(peer_->closeRequests.get());
+}
+
+void TApplication::Run() {
+    TForm* main = MainForm();
+    if (main != nullptr) {
+        main->ShowAndActivate();
+    }
+    // The first shuffle runs before the loop; a window closed during it leaves no loop to run.
+    if (main != nullptr && main->GetPeer() != nullptr && main->GetPeer()->isVisible()) {
+        QApplication::exec();
+    }
+    ReleaseForms();
+    if (peer_) {
+        QCoreApplication::instance()->removeEventFilter(peer_->keyHook.get());
+        QCoreApplication::instance()->removeNativeEventFilter(peer_->closeRequests.get());
+        peer_.reset();
+    }
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+namespace backend {
+
+void PaintPendingChanges() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            window->repaint();
+        }
+    }
+}
+
+}  // namespace backend
+
+namespace testing {
+
+void ShowMainForm() {
+    if (TForm* main = Application.MainForm()) {
+        main->ShowAndActivate();
+    }
+}
+
+}  // namespace testing
+
+}  // namespace toolkit

@@ -1,0 +1,186 @@
+#include <algorithm>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include "toolkit/qt/native.h"
+#include "toolkit/qt/peers.h"
+
+namespace toolkit {
+
+namespace {
+
+Qt::WindowFlags FlagsOf(const TForm& form) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (form.BorderIcons.biSystemMenu) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    if (form.BorderIcons.biMinimize) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    if (form.BorderIcons.biMaximize && form.BorderStyle == TBorderStyle::bsSizeable) {
+        flags |= Qt::WindowMaximizeButtonHint;
+    }
+    return flags;
+}
+
+// Heights are pixels at 96 dpi, which Qt's logical pixels are; Qt scales them with the screen.
+QFont FontOf(const TFont& font, const QFont& inherited) {
+    QFont qfont = inherited;
+    if (!font.Name.empty()) {
+        qfont.setFamily(QString::fromStdString(font.Name));
+    }
+    qfont.setPixelSize(font.Height);
+    return qfont;
+}
+
+}  // namespace
+
+TForm::TForm() = default;
+
+TForm::~TForm() {
+    // The controls' peers are the window's children: they go first, then the window.
+    controls_.clear();
+    peer_.reset();
+}
+
+void TForm::SetLeft(int value) {
+    left_ = value;
+    if (peer_) {
+        peer_->move(left_, top_);
+    }
+}
+
+void TForm::SetTop(int value) {
+    top_ = value;
+    if (peer_) {
+        peer_->move(left_, top_);
+    }
+}
+
+void TForm::SetIcon(const char* const xpm[]) {
+    icon_ = xpm;
+    if (peer_) {
+        peer_->setWindowIcon(QPixmap(xpm));
+    }
+}
+
+void TForm::CreateWindowHandle() {
+    peer_ = std::make_unique<Peer>(*this);
+    // Controls are made in their focus order, which is Qt's.
+    std::vector<TButton*> ordered;
+    ordered.reserve(controls_.size());
+    for (const auto& control : controls_) {
+        ordered.push_back(control.get());
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
+    for (TButton* button : ordered) {
+        button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_);
+        if (!button->ParentFont) {
+            button->peer_->setFont(FontOf(button->Font, peer_->font()));
+        }
+        button->peer_->installEventFilter(peer_.get());
+    }
+}
+
+void TForm::ShowAndActivate() {
+    if (peer_) {
+        peer_->ShowAndActivate();
+    }
+}
+
+TForm::Peer::Peer(TForm& owner) : QWidget(nullptr, FlagsOf(owner)), owner_(owner) {
+    setWindowTitle(QString::fromStdString(owner.Caption));
+    setFont(FontOf(owner.Font, font()));
+    if (owner.BorderStyle == TBorderStyle::bsSingle) {
+        setFixedSize(owner.ClientWidth, owner.ClientHeight);
+    } else {
+        resize(owner.ClientWidth, owner.ClientHeight);
+    }
+    move(owner.Left(), owner.Top());
+    if (owner.icon_ != nullptr) {
+        // Read from XPM data without Qt's image-format plugins, which a start-up need not
+        // wait for.
+        setWindowIcon(QPixmap(owner.icon_));
+    }
+}
+
+void TForm::Peer::ShowAndActivate() {
+    show();
+    // Activation runs at once, without waiting for a window manager to hand over the focus;
+    // a form that starts minimised is activated when it is first restored.
+    if (isMinimized()) {
+        waitingForRestore_ = true;
+    } else {
+        ActivateOnce();
+    }
+}
+
+void TForm::Peer::ActivateOnce() {
+    // Qt reports every activation: after a box closes, after switching programs. The form is
+    // activated once per run.
+    if (activated_) {
+        return;
+    }
+    activated_ = true;
+    if (const TNotifyEvent onActivate = owner_.OnActivate) {
+        onActivate();
+    }
+}
+
+void TForm::Peer::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && waitingForRestore_ && !isMinimized()) {
+        waitingForRestore_ = false;
+        ActivateOnce();
+    }
+}
+
+void TForm::Peer::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The user or the window manager may move the window; Left and Top follow it.
+    owner_.left_ = x();
+    owner_.top_ = y();
+}
+
+bool TForm::Peer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        lastPressWasOwn_ = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm::Peer::IsOwnPress(const QMouseEvent& event) const {
+    return event.button() == Qt::LeftButton && childAt(event.position().toPoint()) == nullptr;
+}
+
+void TForm::Peer::mousePressEvent(QMouseEvent* event) {
+    lastPressWasOwn_ = IsOwnPress(*event);
+    QWidget::mousePressEvent(event);
+}
+
+void TForm::Peer::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt delivers a double-click in place of the second press, wherever in the window the
+    // first one landed. Only two presses of the form's own make a double-click of the form.
+    const bool own = IsOwnPress(*event);
+    const bool pair = own && lastPressWasOwn_;
+    lastPressWasOwn_ = own;
+    if (pair) {
+        event->accept();
+        owner_.DblClick();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+namespace qt {
+
+QWidget* Widget(const TForm& form) {
+    return form.GetPeer();
+}
+
+}  // namespace qt
+
+}  // namespace toolkit

@@ -1,0 +1,58 @@
+#pragma once
+
+// The Qt objects behind the toolkit's: each toolkit object owns one, and each of these knows
+// its toolkit object.
+
+#include <QPushButton>
+#include <QWidget>
+
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+// A QPushButton that clicks on Enter too, and shows an enabled change only once it settles.
+class TButton::Peer : public QPushButton {
+public:
+    Peer(TButton& owner, QWidget& parent);
+
+    [[nodiscard]] TButton& Owner() const { return owner_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ShowEnabledState();
+
+    TButton& owner_;
+    bool shownEnabled_ = true;  // the state the screen and assistive tools were last given
+    bool showPending_ = false;
+};
+
+// The form's window: fixed in size where the design says so, activated once per run, and
+// double-clicked only on its own area.
+class TForm::Peer : public QWidget {
+public:
+    explicit Peer(TForm& owner);
+
+    [[nodiscard]] TForm& Owner() const { return owner_; }
+    void ShowAndActivate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void ActivateOnce();
+    [[nodiscard]] bool IsOwnPress(const QMouseEvent& event) const;
+
+    TForm& owner_;
+    bool activated_ = false;
+    bool waitingForRestore_ = false;
+    bool lastPressWasOwn_ = false;  // a left press on the form's own area, not on a child
+};
+
+}  // namespace toolkit
