@@ -49,7 +49,8 @@ DWORD Clock(int gapMs) {
 // program's own.
 void Step(MSG& msg) {
     if (HWND box = win32::OpenBox()) {
-        if (CallMsgFilterW(&msg, MSGF_DIALOGBOX) != FALSE || IsDialogMessageW(box, &msg) != FALSE) {
+        // As the box's loop does; the box hands the message to the thread's filter first.
+        if (IsDialogMessageW(box, &msg) != FALSE) {
             return;
         }
         TranslateMessage(&msg);
