@@ -2,9 +2,8 @@
 // cannot see (device pixels, window styles, fonts, icons, the box's window, close requests),
 // and the input seams driving real BUTTON windows.
 
-#include <doctest/doctest.h>
-
 #include <cstdlib>
+#include <doctest/doctest.h>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -190,8 +189,7 @@ TEST_CASE("buttons are BUTTON windows without a tab stop, in fonts of their pixe
     // Serif, a bitmap font, gives its place to the system's message font.
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
-                               ExpectedDpi());
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, ExpectedDpi());
     const std::pair<const TButton*, int> expected[] = {{f.form->Button1, 24},
                                                        {f.form->Button2, 11}};
     for (const auto& [button, height] : expected) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 
 #include "toolkit/backend.h"
 #include "toolkit/win32/peers.h"
@@ -20,6 +21,57 @@ bool IsDialog(HWND hwnd) {
     return GetClassNameW(hwnd, name, 8) > 0 && std::wcscmp(name, L"#32770") == 0;
 }
 
+BOOL CALLBACK ShiftButton(HWND control, LPARAM by) {
+    wchar_t kind[8] = {};
+    GetClassNameW(control, kind, 8);
+    if (CompareStringOrdinal(kind, -1, L"Button", -1, TRUE) == CSTR_EQUAL) {
+        RECT place{};
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+        SetWindowPos(control, nullptr, place.left + static_cast<int>(by), place.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return TRUE;
+}
+
+// Wide enough to show its whole title, as Windows makes a box; Wine sizes it by its text
+// alone, and cuts a long title short.
+void FitTitle(HWND box) {
+    const UINT dpi = GetDpiForWindow(box);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi) ==
+        FALSE) {
+        return;
+    }
+    std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
+    title.resize(static_cast<std::size_t>(
+        GetWindowTextW(box, title.data(), static_cast<int>(title.size()))));
+    HDC dc = GetDC(box);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &text);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    ReleaseDC(box, dc);
+    // The icon, the title and the close button, with a margin on each side of each.
+    const int margin = GetSystemMetricsForDpi(SM_CXEDGE, dpi) * 4;
+    const int needed = text.cx + GetSystemMetricsForDpi(SM_CXSMICON, dpi) +
+                       GetSystemMetricsForDpi(SM_CXSIZE, dpi) +
+                       2 * GetSystemMetricsForDpi(SM_CXFIXEDFRAME, dpi) + 4 * margin;
+    RECT frame{};
+    GetWindowRect(box, &frame);
+    const int wider = needed - (frame.right - frame.left);
+    if (wider <= 0) {
+        return;
+    }
+    SetWindowPos(box, nullptr, 0, 0, frame.right - frame.left + wider, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The button stays in the middle; the text, at the left, stays where it is.
+    EnumChildWindows(box, &ShiftButton, wider / 2);
+}
+
 void Prepare(HWND box) {
     HWND owner = GetWindow(box, GW_OWNER);
     // The box disables its owner, and the system then drops the owner's close requests. The
@@ -33,6 +85,7 @@ void Prepare(HWND box) {
         SendMessageW(box, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(form.Icon(true)));
         SendMessageW(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(form.Icon(false)));
     }
+    FitTitle(box);
     // Centred on the screen, whatever the system's own habit.
     RECT frame{};
     GetWindowRect(box, &frame);
@@ -48,15 +101,13 @@ void Prepare(HWND box) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Notes the box when it is first activated, laid out and about to be shown.
+// Notes the box once it is laid out, before it is shown.
 LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && awaitingBox) {
-        auto* window = reinterpret_cast<HWND>(wParam);
-        if (IsDialog(window)) {
-            awaitingBox = false;
-            win32::TheSession().boxes.push_back(window);
-            Prepare(window);
-        }
+    const auto& call = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call.message == WM_INITDIALOG && awaitingBox && IsDialog(call.hwnd)) {
+        awaitingBox = false;
+        win32::TheSession().boxes.push_back(call.hwnd);
+        Prepare(call.hwnd);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -79,7 +130,7 @@ public:
     BoxWatch() : outer_(win32::TheSession().boxes.size()) {
         if (openCalls++ == 0) {
             const DWORD thread = GetCurrentThreadId();
-            creationHook = SetWindowsHookExW(WH_CBT, &WatchCreation, nullptr, thread);
+            creationHook = SetWindowsHookExW(WH_CALLWNDPROCRET, &WatchCreation, nullptr, thread);
             filterHook = SetWindowsHookExW(WH_MSGFILTER, &FilterBoxMessages, nullptr, thread);
         }
         awaitingBox = true;

@@ -156,8 +156,10 @@ TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
                         win32::Scale(owner.Left(), systemDpi), win32::Scale(owner.Top(), systemDpi),
                         0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (hwnd_ == nullptr) {
-        std::fprintf(stderr, "%s: cannot open a window (error %lu)\n", TOOLKIT_PROGRAM_NAME,
-                     GetLastError());
+        // Windows always has a desktop for a program started by a user; Wine has none
+        // without an X display.
+        std::fprintf(stderr, "%s: cannot open a window: no display to show it on (error %lu)\n",
+                     TOOLKIT_PROGRAM_NAME, GetLastError());
         std::exit(1);  // NOLINT(concurrency-mt-unsafe): start-up, one thread
     }
     // The window takes the dpi of the monitor it stands on.
