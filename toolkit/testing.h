@@ -79,5 +79,7 @@ struct BoxView {
 // Runs once in the next message box's own loop, as soon as it is on the screen. Keys sent from
 // there (Key) go to the box.
 void WhenBoxOpens(std::function<void(const BoxView& box)> action);
+// Whether a message box is open.
+[[nodiscard]] bool BoxOpen();
 
 }  // namespace toolkit::testing

@@ -70,12 +70,11 @@ QWindow* KeyTarget() {
 void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
     QWindow* window = qt::Widget(form)->windowHandle();
     const Qt::MouseButton qbutton = button == MouseButton::Left ? Qt::LeftButton : Qt::RightButton;
-    QTest::lastMouseTimestamp += static_cast<ulong>(gapMs);
+    QTest::lastMouseTimestamp += gapMs;
     QTest::mousePress(window, qbutton, {}, QPoint(x, y), 1);
     QTest::mouseRelease(window, qbutton, {}, QPoint(x, y), 1);
     // QTest puts a double-click interval after every release, so that its clicks never pair.
-    QTest::lastMouseTimestamp -=
-        static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    QTest::lastMouseTimestamp -= QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 void Key(std::uintptr_t vk, Modifiers modifiers) {
@@ -83,6 +82,10 @@ void Key(std::uintptr_t vk, Modifiers modifiers) {
 }
 
 void KeyDown(std::uintptr_t vk, bool repeat) {
+    // X11 sends each auto-repeat as a release and a press, both marked as repeats.
+    if (repeat) {
+        QTest::simulateEvent(KeyTarget(), false, QtKey(vk, false), {}, QString(), true);
+    }
     QTest::simulateEvent(KeyTarget(), true, QtKey(vk, false), {}, QString(), repeat);
 }
 
@@ -110,6 +113,11 @@ void Minimise(TForm& form) {
 
 void Restore(TForm& form) {
     qt::Widget(form)->setWindowState(Qt::WindowNoState);
+}
+
+bool BoxOpen() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible();
 }
 
 void WhenBoxOpens(std::function<void(const BoxView& box)> action) {
