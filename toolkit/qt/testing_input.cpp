@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
@@ -70,11 +69,12 @@ QWindow* KeyTarget() {
 void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
     QWindow* window = qt::Widget(form)->windowHandle();
     const Qt::MouseButton qbutton = button == MouseButton::Left ? Qt::LeftButton : Qt::RightButton;
-    QTest::lastMouseTimestamp += gapMs;
+    // QTest steps its clock on by a millisecond before each press and release.
+    QTest::lastMouseTimestamp += gapMs - 1;
     QTest::mousePress(window, qbutton, {}, QPoint(x, y), 1);
     QTest::mouseRelease(window, qbutton, {}, QPoint(x, y), 1);
-    // QTest puts a double-click interval after every release, so that its clicks never pair.
-    QTest::lastMouseTimestamp -= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    // QTest puts an interval of its own after every release, so that its clicks never pair.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
 }
 
 void Key(std::uintptr_t vk, Modifiers modifiers) {
@@ -118,6 +118,10 @@ void Restore(TForm& form) {
 bool BoxOpen() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return box != nullptr && box->isVisible();
+}
+
+void Post(std::function<void()> action) {
+    QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
 }
 
 void WhenBoxOpens(std::function<void(const BoxView& box)> action) {
