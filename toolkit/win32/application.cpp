@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 #include "toolkit/backend.h"
 #include "toolkit/testing.h"
@@ -51,6 +52,47 @@ void win32::Dispatch(MSG& msg) {
     DispatchMessageW(&msg);
 }
 
+namespace {
+
+constexpr UINT kRunActions = WM_APP + 1;
+
+LRESULT CALLBACK ActionWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kRunActions) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    win32::Session& session = win32::TheSession();
+    session.actionsWoken = false;
+    for (const auto& action : std::exchange(session.actions, {})) {
+        action();
+    }
+    return 0;
+}
+
+// A window of no appearance that runs the posted actions: every loop dispatches its
+// messages, a box's too.
+HWND ActionWindow() {
+    static const HWND window = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &ActionWindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"toolkit.Actions";
+        RegisterClassExW(&windowClass);
+        return CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                               nullptr, windowClass.hInstance, nullptr);
+    }();
+    return window;
+}
+
+}  // namespace
+
+void win32::WakeActions() {
+    Session& session = TheSession();
+    if (!session.actions.empty() && !session.actionsWoken) {
+        session.actionsWoken = PostMessageW(ActionWindow(), kRunActions, 0, 0) != FALSE;
+    }
+}
+
 TApplication::TApplication() = default;
 
 TApplication::~TApplication() = default;
@@ -78,6 +120,7 @@ void TApplication::Run() {
         MSG msg;
         while (!session.closed) {
             win32::ApplyPendingStates();
+            win32::WakeActions();
             if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
                 break;
             }
@@ -85,7 +128,8 @@ void TApplication::Run() {
         }
     }
     ReleaseForms();
-    session = {};
+    session.closed = false;
+    session.swallowedUnderAlt = false;
     if (peer_) {
         if (peer_->finerTimer) {
             timeEndPeriod(1);
@@ -100,6 +144,7 @@ void TApplication::ProcessMessages() {
     const UINT what = win32::PaintDue()
                           ? PM_REMOVE
                           : PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
+    win32::WakeActions();
     MSG msg;
     for (;;) {
         win32::ApplyPendingStates();

@@ -116,6 +116,7 @@ LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK FilterBoxMessages(int code, WPARAM wParam, LPARAM lParam) {
     if (code == MSGF_DIALOGBOX) {
         win32::ApplyPendingStates();
+        win32::WakeActions();
         const auto& msg = *reinterpret_cast<const MSG*>(lParam);
         if (win32::BlockedByBox(msg) || win32::FilterKey(msg)) {
             return TRUE;

@@ -3,6 +3,7 @@
 // The Win32 windows behind the toolkit's objects: each toolkit object owns one, and each of
 // these knows its toolkit object.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +123,8 @@ struct Session {
     std::vector<HWND> boxes;              // the message boxes open now, innermost last
     bool swallowedUnderAlt = false;       // the hook swallowed a key while Alt was held
     std::vector<TButton::Peer*> pending;  // buttons with a position or state not yet applied
+    std::vector<std::function<void()>> actions;  // posted, to run from the loop (testing::Post)
+    bool actionsWoken = false;                    // the message that runs them is on its way
 };
 [[nodiscard]] Session& TheSession();
 
@@ -130,6 +133,10 @@ struct Session {
 // can tell the difference before then, and a shuffle's move costs one change of the window,
 // not a dozen.
 void ApplyPendingStates();
+// Runs the actions posted so far the next time a loop takes a message, not those posted while
+// they run: each loop calls this as it starts to take what waits in the queue.
+void WakeActions();
+
 // Whether the windows may be painted now: once per tick of the pause's clock.
 [[nodiscard]] bool PaintDue();
 

@@ -61,6 +61,7 @@ void Step(MSG& msg) {
 }
 
 void HandleWaiting() {
+    win32::WakeActions();
     MSG msg;
     for (;;) {
         win32::ApplyPendingStates();
@@ -83,6 +84,7 @@ void SendAndHandle(std::vector<INPUT> inputs, UINT message, UINT systemMessage, 
         inputs.back().type == INPUT_MOUSE ? inputs.back().mi.time : inputs.back().ki.time;
     awaited = {message, systemMessage, wParam, time, false};
     win32::ApplyPendingStates();
+    win32::WakeActions();
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     const ULONGLONG deadline = GetTickCount64() + 5000;
     while (!awaited.taken && GetTickCount64() < deadline) {
@@ -305,6 +307,14 @@ void Minimise(TForm& form) {
 void Restore(TForm& form) {
     ShowWindow(WindowOf(form), SW_RESTORE);
     HandleWaiting();
+}
+
+void Post(std::function<void()> action) {
+    win32::TheSession().actions.push_back(std::move(action));
+}
+
+bool BoxOpen() {
+    return win32::OpenBox() != nullptr;
 }
 
 void WhenBoxOpens(std::function<void(const BoxView& box)> action) {
