@@ -304,7 +304,8 @@ TEST_CASE("the hook sees each key once, system keys as keys, and swallows what i
         REQUIRE(seen.size() == 2);
         CHECK(seen[0] == std::make_pair(std::uint32_t{WM_KEYDOWN}, std::uintptr_t{row.key}));
         CHECK(seen[1] == std::make_pair(std::uint32_t{WM_KEYUP}, std::uintptr_t{row.key}));
-        // A swallowed Alt+Left leaves no window menu waiting for the next key.
+        // A swallowed Alt+Left leaves no window menu waiting for the next key, as Alt
+        // pressed and released alone would.
         seen.clear();
         testing::Key(VK_LEFT);
         CHECK(seen.size() == 2);
@@ -428,6 +429,67 @@ TEST_CASE("the message box: the system's, captioned, centred, owned and modal, k
         CHECK(toolkit::win32::OpenBox() == nullptr);
         CHECK(testing::IsActive(*f.form));
     }
+}
+
+// The pointer over a button, through the system's input, as a mouse would move it.
+void HoverOver(const TButton& button) {
+    RECT place{};
+    GetWindowRect(WindowOf(button), &place);
+    SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof input);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+        if (HWND box = toolkit::win32::OpenBox();
+            box == nullptr || IsDialogMessageW(box, &msg) == FALSE) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+// Counts the pointer's moves that reach a window.
+struct MoveCounter {
+    static inline WNDPROC wrapped = nullptr;
+    static inline int moves = 0;
+
+    static LRESULT CALLBACK Count(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        moves += message == WM_MOUSEMOVE ? 1 : 0;
+        return CallWindowProcW(wrapped, hwnd, message, wParam, lParam);
+    }
+
+    HWND window;
+    explicit MoveCounter(HWND hwnd) : window(hwnd) {
+        moves = 0;
+        wrapped = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Count)));
+    }
+    ~MoveCounter() { SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wrapped)); }
+    MoveCounter(const MoveCounter&) = delete;
+    MoveCounter& operator=(const MoveCounter&) = delete;
+    MoveCounter(MoveCounter&&) = delete;
+    MoveCounter& operator=(MoveCounter&&) = delete;
+};
+
+TEST_CASE("under the box the pointer's moves do not reach the form's buttons either") {
+    Fixture f;
+    const MoveCounter counter(WindowOf(*f.form->Button1));
+    HoverOver(*f.form->Button2);
+    HoverOver(*f.form->Button1);
+    CHECK(MoveCounter::moves > 0);
+    bool inspected = false;
+    testing::WhenBoxOpens([&](const testing::BoxView& /*box*/) {
+        HoverOver(*f.form->Button2);
+        MoveCounter::moves = 0;
+        HoverOver(*f.form->Button1);
+        CHECK(MoveCounter::moves == 0);
+        inspected = true;
+        testing::Key(VK_RETURN);
+    });
+    toolkit::ShowMessage("Привет!");
+    CHECK(inspected);
 }
 
 TEST_CASE("a close request ends the run at any moment, the box closing first") {

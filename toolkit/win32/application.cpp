@@ -27,20 +27,12 @@ bool win32::FilterKey(const MSG& msg) {
     if ((!press && !release) || !Application.OnMessage) {
         return false;
     }
-    Session& session = TheSession();
-    const bool repeat = (msg.lParam & (LPARAM{1} << 30)) != 0;
-    if (press && msg.wParam == VK_MENU && !repeat) {
-        session.swallowedUnderAlt = false;
-    }
     // The macros of windows.h have toolkit.h's values.
     TMsg key{static_cast<std::uint32_t>(press ? WM_KEYDOWN : WM_KEYUP), msg.wParam};
     bool handled = false;
     // Copied, so that a hook that replaces itself is not destroyed while it runs.
     const auto onMessage = Application.OnMessage;
     onMessage(key, handled);
-    if (handled && GetKeyState(VK_MENU) < 0) {
-        session.swallowedUnderAlt = true;
-    }
     return handled;
 }
 
@@ -129,7 +121,6 @@ void TApplication::Run() {
     }
     ReleaseForms();
     session.closed = false;
-    session.swallowedUnderAlt = false;
     if (peer_) {
         if (peer_->finerTimer) {
             timeEndPeriod(1);

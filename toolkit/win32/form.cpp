@@ -423,24 +423,9 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             placing_ = false;
             return 0;
         }
-        case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    Close();
-                    return 0;
-                case SC_KEYMENU:
-                    // Alt alone, pressed and released, opens the window's menu; not after
-                    // Alt+arrow moved a tile.
-                    if (lParam == 0 &&
-                        std::exchange(win32::TheSession().swallowedUnderAlt, false)) {
-                        return 0;
-                    }
-                    break;
-                default:
-                    break;
-            }
-            break;
         case WM_CLOSE:
+            // The close box, Alt+F4, the window menu, the taskbar, a window manager's request
+            // under Wine: all come here, through the system's SC_CLOSE.
             Close();
             return 0;
         default:

@@ -121,10 +121,9 @@ namespace win32 {
 struct Session {
     bool closed = false;                  // the main form was closed: the program's loop ends
     std::vector<HWND> boxes;              // the message boxes open now, innermost last
-    bool swallowedUnderAlt = false;       // the hook swallowed a key while Alt was held
     std::vector<TButton::Peer*> pending;  // buttons with a position or state not yet applied
     std::vector<std::function<void()>> actions;  // posted, to run from the loop (testing::Post)
-    bool actionsWoken = false;                    // the message that runs them is on its way
+    bool actionsWoken = false;                   // the message that runs them is on its way
 };
 [[nodiscard]] Session& TheSession();
 
