@@ -164,11 +164,57 @@ TEST_CASE("the window is its client area at the monitor's dpi, in its place, wit
           (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
     CHECK((style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) == 0);
     CHECK(TextOf(window) == L"Проба");
-    CHECK(SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0);
-    CHECK(SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0);
     // The form's Left and Top are the description's, in pixels at 96 dpi.
     CHECK(f.form->Left() == 100);
     CHECK(f.form->Top() == 80);
+}
+
+// The icon's pixels, top row first, as 0xAARRGGBB.
+std::vector<std::uint32_t> PixelsOf(HICON icon, int& size) {
+    ICONINFO info{};
+    GetIconInfo(icon, &info);
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    size = bitmap.bmWidth;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -size;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) *
+                                      static_cast<std::size_t>(size));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(size), pixels.data(), &format,
+              DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return pixels;
+}
+
+TEST_CASE("the icon is the form's XPM picture, at the sizes of the monitor's dpi") {
+    Fixture f;
+    HWND window = WindowOf(*f.form);
+    const std::pair<WPARAM, int> kinds[] = {{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}};
+    for (const auto& kind : kinds) {
+        CAPTURE(kind.first);
+        auto* icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind.first, 0));
+        REQUIRE(icon != nullptr);
+        int size = 0;
+        const std::vector<std::uint32_t> pixels = PixelsOf(icon, size);
+        CHECK(size == GetSystemMetricsForDpi(kind.second, ExpectedDpi()));
+        // ". r" over "r r": the top left quarter transparent, the rest #C03020.
+        const auto at = [&](int x, int y) {
+            return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                          static_cast<std::size_t>(x)];
+        };
+        CHECK((at(0, 0) >> 24U) == 0);
+        CHECK(at(size - 1, 0) == 0xFFC03020U);
+        CHECK(at(0, size - 1) == 0xFFC03020U);
+        CHECK(at(size - 1, size - 1) == 0xFFC03020U);
+    }
 }
 
 TEST_CASE("buttons are BUTTON windows without a tab stop, in fonts of their pixel height") {
@@ -251,10 +297,10 @@ TEST_CASE("a press focuses a button, Tab does not move the focus, disabling hand
 
 TEST_CASE("Enter and Space click the focused button; Enter with Shift, Ctrl or Alt does not") {
     struct Row {
-        const char* name;
-        UINT key;
+        const char* name = "";
+        UINT key = 0;
         testing::Modifiers modifiers;
-        int clicks;
+        int clicks = 0;
     };
     const Row rows[] = {
         {"Return", VK_RETURN, {}, 1},
@@ -276,8 +322,8 @@ TEST_CASE("Enter and Space click the focused button; Enter with Shift, Ctrl or A
 
 TEST_CASE("the hook sees each key once, system keys as keys, and swallows what it handles") {
     struct Row {
-        const char* name;
-        UINT key;
+        const char* name = "";
+        UINT key = 0;
         testing::Modifiers modifiers;
     };
     const Row rows[] = {
@@ -452,8 +498,11 @@ void HoverOver(const TButton& button) {
 
 // Counts the pointer's moves that reach a window.
 struct MoveCounter {
+    // A window procedure has no room for its own state: it is the test's.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
     static inline WNDPROC wrapped = nullptr;
     static inline int moves = 0;
+    // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
     static LRESULT CALLBACK Count(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         moves += message == WM_MOUSEMOVE ? 1 : 0;

@@ -95,7 +95,7 @@ void TButton::Peer::Apply() {
     RECT moved = placed_;
     OffsetRect(&moved, form_.Scale(owner_.Left()) - placed_.left,
                form_.Scale(owner_.Top()) - placed_.top);
-    if (!EqualRect(&moved, &placed_)) {
+    if (EqualRect(&moved, &placed_) == FALSE) {
         // Nothing is painted at once: the place left and the place taken are painted together
         // when the windows are next painted.
         SetWindowPos(hwnd_, nullptr, moved.left, moved.top, 0, 0,

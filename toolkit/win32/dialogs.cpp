@@ -11,10 +11,18 @@ namespace toolkit {
 
 namespace {
 
-HHOOK creationHook = nullptr;
-HHOOK filterHook = nullptr;
-int openCalls = 0;
-bool awaitingBox = false;
+// The thread's hooks while a box is open.
+struct Watch {
+    HHOOK creation = nullptr;
+    HHOOK filter = nullptr;
+    int openCalls = 0;         // ShowMessageBox calls under way; boxes may nest
+    bool awaitingBox = false;  // the next dialog made is the box of the innermost call
+};
+
+Watch& TheWatch() {
+    static Watch watch;
+    return watch;
+}
 
 bool IsDialog(HWND hwnd) {
     wchar_t name[8] = {};
@@ -104,8 +112,10 @@ void Prepare(HWND box) {
 // Notes the box once it is laid out, before it is shown.
 LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
     const auto& call = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && call.message == WM_INITDIALOG && awaitingBox && IsDialog(call.hwnd)) {
-        awaitingBox = false;
+    Watch& watch = TheWatch();
+    if (code == HC_ACTION && call.message == WM_INITDIALOG && watch.awaitingBox &&
+        IsDialog(call.hwnd)) {
+        watch.awaitingBox = false;
         win32::TheSession().boxes.push_back(call.hwnd);
         Prepare(call.hwnd);
     }
@@ -126,29 +136,31 @@ LRESULT CALLBACK FilterBoxMessages(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 // Hooks the thread for as long as a box is open; boxes may nest.
-class BoxWatch {
+class BoxCall {
 public:
-    BoxWatch() : outer_(win32::TheSession().boxes.size()) {
-        if (openCalls++ == 0) {
+    BoxCall() : outer_(win32::TheSession().boxes.size()) {
+        Watch& watch = TheWatch();
+        if (watch.openCalls++ == 0) {
             const DWORD thread = GetCurrentThreadId();
-            creationHook = SetWindowsHookExW(WH_CALLWNDPROCRET, &WatchCreation, nullptr, thread);
-            filterHook = SetWindowsHookExW(WH_MSGFILTER, &FilterBoxMessages, nullptr, thread);
+            watch.creation = SetWindowsHookExW(WH_CALLWNDPROCRET, &WatchCreation, nullptr, thread);
+            watch.filter = SetWindowsHookExW(WH_MSGFILTER, &FilterBoxMessages, nullptr, thread);
         }
-        awaitingBox = true;
+        watch.awaitingBox = true;
     }
-    ~BoxWatch() {
-        awaitingBox = false;
+    ~BoxCall() {
+        Watch& watch = TheWatch();
+        watch.awaitingBox = false;
         auto& boxes = win32::TheSession().boxes;
         boxes.resize(std::min(boxes.size(), outer_));
-        if (--openCalls == 0) {
-            UnhookWindowsHookEx(creationHook);
-            UnhookWindowsHookEx(filterHook);
+        if (--watch.openCalls == 0) {
+            UnhookWindowsHookEx(watch.creation);
+            UnhookWindowsHookEx(watch.filter);
         }
     }
-    BoxWatch(const BoxWatch&) = delete;
-    BoxWatch& operator=(const BoxWatch&) = delete;
-    BoxWatch(BoxWatch&&) = delete;
-    BoxWatch& operator=(BoxWatch&&) = delete;
+    BoxCall(const BoxCall&) = delete;
+    BoxCall& operator=(const BoxCall&) = delete;
+    BoxCall(BoxCall&&) = delete;
+    BoxCall& operator=(BoxCall&&) = delete;
 
 private:
     std::size_t outer_;
@@ -173,9 +185,7 @@ bool win32::BlockedByBox(const MSG& msg) {
 
 void win32::CloseBoxes() {
     const auto& boxes = TheSession().boxes;
-    for (auto box = boxes.rbegin(); box != boxes.rend(); ++box) {
-        EndDialog(*box, IDOK);
-    }
+    std::for_each(boxes.rbegin(), boxes.rend(), [](HWND box) { EndDialog(box, IDOK); });
 }
 
 namespace backend {
@@ -187,10 +197,10 @@ void ShowMessageBox(std::string_view title, std::string_view text) {
     }
     HWND owner = nullptr;
     if (TForm* main = Application.MainForm(); main != nullptr && main->GetPeer() != nullptr &&
-                                              IsWindowVisible(main->GetPeer()->Handle())) {
+                                              IsWindowVisible(main->GetPeer()->Handle()) != FALSE) {
         owner = main->GetPeer()->Handle();
     }
-    const BoxWatch watch;
+    const BoxCall call;
     win32::ApplyPendingStates();
     // No icon; OK answers Enter and Esc. Owned by the main form, it stays above it; with no
     // form to own it, it holds up the program's every window.

@@ -17,7 +17,10 @@ constexpr UINT kActivateOnce = WM_APP + 1;
 // Posted when the form became active under a message box, which takes the activation back.
 constexpr UINT kReturnToBox = WM_APP + 2;
 
-ATOM formClass = 0;
+ATOM& FormClass() {
+    static ATOM atom = 0;
+    return atom;
+}
 
 DWORD StyleOf(const TForm& form) {
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
@@ -137,6 +140,7 @@ void TForm::ShowAndActivate() {
 }
 
 TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
+    ATOM& formClass = FormClass();
     if (formClass == 0) {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
@@ -158,8 +162,10 @@ TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
     if (hwnd_ == nullptr) {
         // Windows always has a desktop for a program started by a user; Wine has none
         // without an X display.
-        std::fprintf(stderr, "%s: cannot open a window: no display to show it on (error %lu)\n",
-                     TOOLKIT_PROGRAM_NAME, GetLastError());
+        const std::string line = std::string(TOOLKIT_PROGRAM_NAME) +
+                                 ": cannot open a window: no display to show it on (error " +
+                                 std::to_string(GetLastError()) + ")\n";
+        std::fputs(line.c_str(), stderr);
         std::exit(1);  // NOLINT(concurrency-mt-unsafe): start-up, one thread
     }
     // The window takes the dpi of the monitor it stands on.
@@ -182,6 +188,7 @@ TForm::Peer::~Peer() {
 }
 
 TForm::Peer* win32::FormOf(HWND hwnd) {
+    const ATOM formClass = FormClass();
     if (hwnd == nullptr || formClass == 0 || GetClassWord(hwnd, GCW_ATOM) != formClass) {
         return nullptr;
     }

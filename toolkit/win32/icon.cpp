@@ -1,9 +1,9 @@
 // The window's icon, drawn from the XPM data the program compiles in.
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,69 +18,101 @@ struct Colour {
     std::uint32_t argb = 0;  // 0: transparent
 };
 
-// The value after "c" in a colour line: "#RRGGBB" or "None"; other names read as black.
-std::uint32_t ReadColour(std::string_view line) {
-    for (std::size_t at = line.find(" c "); at != std::string_view::npos;
-         at = line.find(" c ", at + 1)) {
-        std::string_view value = line.substr(at + 3);
-        value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-        value = value.substr(0, value.find(' '));
-        if (value == "None" || value == "none") {
-            return 0;
+// The whole numbers of a line, as an XPM header has them.
+std::vector<int> ReadNumbers(std::string_view line) {
+    std::vector<int> numbers;
+    int value = 0;
+    bool inNumber = false;
+    for (const char c : line) {
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            inNumber = true;
+        } else if (inNumber) {
+            numbers.push_back(value);
+            value = 0;
+            inNumber = false;
         }
-        std::uint32_t rgb = 0;
-        if (value.size() == 7 && value[0] == '#' &&
-            std::from_chars(value.data() + 1, value.data() + 7, rgb, 16).ec == std::errc{}) {
-            return 0xFF000000U | rgb;
-        }
-        return 0xFF000000U;
     }
-    return 0xFF000000U;
+    if (inNumber) {
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// The value after " c " in what follows a colour's key: "#RRGGBB" or "None"; a colour by name
+// reads as black.
+std::uint32_t ReadColour(std::string_view spec) {
+    constexpr std::uint32_t kBlack = 0xFF000000U;
+    const std::size_t at = spec.find(" c ");
+    if (at == std::string_view::npos) {
+        return kBlack;
+    }
+    std::string_view value = spec.substr(at + 3);
+    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+    value = value.substr(0, value.find(' '));
+    if (value == "None" || value == "none") {
+        return 0;
+    }
+    if (value.size() != 7 || value.front() != '#') {
+        return kBlack;
+    }
+    std::uint32_t rgb = 0;
+    for (const char c : value.substr(1)) {
+        const int digit = HexDigit(c);
+        if (digit < 0) {
+            return kBlack;
+        }
+        rgb = rgb << 4U | static_cast<std::uint32_t>(digit);
+    }
+    return kBlack | rgb;
 }
 
 // The picture as 32-bit ARGB, width x height; empty where the data cannot be read.
 std::vector<std::uint32_t> ReadXpm(const char* const xpm[], int& width, int& height) {
-    int colours = 0;
-    int perPixel = 0;
-    {
-        const std::string_view header = xpm[0];
-        const char* at = header.data();
-        const char* end = at + header.size();
-        for (int* field : {&width, &height, &colours, &perPixel}) {
-            while (at != end && *at == ' ') {
-                ++at;
-            }
-            const auto read = std::from_chars(at, end, *field);
-            if (read.ec != std::errc{}) {
-                return {};
-            }
-            at = read.ptr;
-        }
-    }
-    if (width <= 0 || height <= 0 || colours <= 0 || perPixel <= 0) {
+    const std::vector<int> header = ReadNumbers(std::span(xpm, 1).front());
+    constexpr int kLargest = 1024;
+    if (header.size() < 4 || header[0] <= 0 || header[1] <= 0 || header[0] > kLargest ||
+        header[1] > kLargest || header[2] <= 0 || header[3] <= 0) {
         return {};
     }
+    width = header[0];
+    height = header[1];
+    const auto colours = static_cast<std::size_t>(header[2]);
+    const auto perPixel = static_cast<std::size_t>(header[3]);
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const std::span<const char* const> lines(xpm, 1 + colours + h);
+
     std::vector<Colour> palette;
-    palette.reserve(static_cast<std::size_t>(colours));
-    for (int i = 1; i <= colours; ++i) {
-        const std::string_view line = xpm[i];
-        if (line.size() < static_cast<std::size_t>(perPixel)) {
+    palette.reserve(colours);
+    for (const std::string_view line : lines.subspan(1, colours)) {
+        if (line.size() < perPixel) {
             return {};
         }
-        palette.push_back({line.substr(0, static_cast<std::size_t>(perPixel)),
-                           ReadColour(line.substr(static_cast<std::size_t>(perPixel) - 1))});
+        // The key may be a space itself; what follows it starts with one.
+        palette.push_back({line.substr(0, perPixel), ReadColour(line.substr(perPixel - 1))});
     }
     std::vector<std::uint32_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const std::string_view row = xpm[1 + colours + y];
-        if (row.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(perPixel)) {
+    pixels.reserve(w * h);
+    for (const std::string_view row : lines.subspan(1 + colours, h)) {
+        if (row.size() < w * perPixel) {
             return {};
         }
-        for (int x = 0; x < width; ++x) {
-            const std::string_view key =
-                row.substr(static_cast<std::size_t>(x) * static_cast<std::size_t>(perPixel),
-                           static_cast<std::size_t>(perPixel));
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::string_view key = row.substr(x * perPixel, perPixel);
             const auto colour = std::find_if(palette.begin(), palette.end(),
                                              [&](const Colour& c) { return c.key == key; });
             pixels.push_back(colour != palette.end() ? colour->argb : 0);
@@ -93,35 +125,36 @@ std::vector<std::uint32_t> ReadXpm(const char* const xpm[], int& width, int& hei
 // shrinking, the nearest one when growing. Colours are weighed by their opacity.
 std::vector<std::uint32_t> Resample(const std::vector<std::uint32_t>& pixels, int width, int height,
                                     int size) {
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const auto n = static_cast<std::size_t>(size);
     std::vector<std::uint32_t> out;
-    out.reserve(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
-    for (int ty = 0; ty < size; ++ty) {
-        const int y0 = ty * height / size;
-        const int y1 = std::max(y0 + 1, (ty + 1) * height / size);
-        for (int tx = 0; tx < size; ++tx) {
-            const int x0 = tx * width / size;
-            const int x1 = std::max(x0 + 1, (tx + 1) * width / size);
+    out.reserve(n * n);
+    for (std::size_t ty = 0; ty < n; ++ty) {
+        const std::size_t y0 = ty * h / n;
+        const std::size_t y1 = std::max(y0 + 1, (ty + 1) * h / n);
+        for (std::size_t tx = 0; tx < n; ++tx) {
+            const std::size_t x0 = tx * w / n;
+            const std::size_t x1 = std::max(x0 + 1, (tx + 1) * w / n);
             std::uint64_t a = 0;
             std::uint64_t r = 0;
             std::uint64_t g = 0;
             std::uint64_t b = 0;
-            for (int y = y0; y < y1; ++y) {
-                for (int x = x0; x < x1; ++x) {
-                    const std::uint32_t p =
-                        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(x)];
-                    const std::uint32_t alpha = p >> 24;
+            for (std::size_t y = y0; y < y1; ++y) {
+                for (std::size_t x = x0; x < x1; ++x) {
+                    const std::uint32_t p = pixels[y * w + x];
+                    const std::uint64_t alpha = p >> 24U;
                     a += alpha;
-                    r += ((p >> 16) & 0xFF) * alpha;
-                    g += ((p >> 8) & 0xFF) * alpha;
-                    b += (p & 0xFF) * alpha;
+                    r += ((p >> 16U) & 0xFFU) * alpha;
+                    g += ((p >> 8U) & 0xFFU) * alpha;
+                    b += (p & 0xFFU) * alpha;
                 }
             }
-            const auto count = static_cast<std::uint64_t>((y1 - y0) * (x1 - x0));
+            const std::uint64_t count = (y1 - y0) * (x1 - x0);
             std::uint32_t pixel = 0;
             if (a != 0) {
-                pixel = static_cast<std::uint32_t>((a / count) << 24 | (r / a) << 16 |
-                                                   (g / a) << 8 | (b / a));
+                pixel = static_cast<std::uint32_t>((a / count) << 24U | (r / a) << 16U |
+                                                   (g / a) << 8U | (b / a));
             }
             out.push_back(pixel);
         }
@@ -165,14 +198,13 @@ HICON win32::IconFromXpm(const char* const xpm[], int size) {
 
     // The mask, for whatever draws without alpha: a set bit is a transparent pixel. Its rows
     // are padded to 16 bits.
-    const int stride = (size + 15) / 16 * 2;
-    std::vector<std::uint8_t> maskBits(static_cast<std::size_t>(stride) *
-                                       static_cast<std::size_t>(size));
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            if ((scaled[static_cast<std::size_t>(y * size + x)] >> 24) == 0) {
-                maskBits[static_cast<std::size_t>(y * stride + x / 8)] |=
-                    static_cast<std::uint8_t>(0x80U >> (x % 8));
+    const auto n = static_cast<std::size_t>(size);
+    const std::size_t stride = (n + 15) / 16 * 2;
+    std::vector<std::uint8_t> maskBits(stride * n);
+    for (std::size_t y = 0; y < n; ++y) {
+        for (std::size_t x = 0; x < n; ++x) {
+            if ((scaled[y * n + x] >> 24U) == 0) {
+                maskBits[y * stride + x / 8] |= static_cast<std::uint8_t>(0x80U >> (x % 8));
             }
         }
     }

@@ -24,10 +24,14 @@ struct Awaited {
     bool taken = false;
 };
 
-Awaited awaited;
+Awaited& TheAwaited() {
+    static Awaited awaited;
+    return awaited;
+}
 
 // Every message taken from the queue, by any loop of the program, passes here first.
 LRESULT CALLBACK NoteTaken(int code, WPARAM wParam, LPARAM lParam) {
+    Awaited& awaited = TheAwaited();
     if (code == HC_ACTION && wParam == PM_REMOVE) {
         const auto& msg = *reinterpret_cast<const MSG*>(lParam);
         if ((msg.message == awaited.message || msg.message == awaited.systemMessage) &&
@@ -82,6 +86,7 @@ void SendAndHandle(std::vector<INPUT> inputs, UINT message, UINT systemMessage, 
     static_cast<void>(hook);
     const DWORD time =
         inputs.back().type == INPUT_MOUSE ? inputs.back().mi.time : inputs.back().ki.time;
+    Awaited& awaited = TheAwaited();
     awaited = {message, systemMessage, wParam, time, false};
     win32::ApplyPendingStates();
     win32::WakeActions();
@@ -206,8 +211,16 @@ BoxView ViewOf(HWND box) {
     return view;
 }
 
-std::function<void(const BoxView&)> boxAction;
-UINT_PTR boxTimer = 0;
+// What waits for the next box, and the timer that looks for it.
+struct BoxWait {
+    std::function<void(const BoxView&)> action;
+    UINT_PTR timer = 0;
+};
+
+BoxWait& TheBoxWait() {
+    static BoxWait wait;
+    return wait;
+}
 
 // Polled from the loop that runs: once a box is on the screen, this runs in the box's loop.
 void CALLBACK PollForBox(HWND /*unused*/, UINT /*unused*/, UINT_PTR /*unused*/, DWORD /*unused*/) {
@@ -215,8 +228,9 @@ void CALLBACK PollForBox(HWND /*unused*/, UINT /*unused*/, UINT_PTR /*unused*/, 
     if (box == nullptr) {
         return;
     }
-    KillTimer(nullptr, std::exchange(boxTimer, 0));
-    const auto action = std::exchange(boxAction, nullptr);
+    BoxWait& wait = TheBoxWait();
+    KillTimer(nullptr, std::exchange(wait.timer, 0));
+    const auto action = std::exchange(wait.action, nullptr);
     if (action) {
         action(ViewOf(box));
     }
@@ -253,15 +267,16 @@ void Key(std::uintptr_t vk, Modifiers modifiers) {
         held.push_back(VK_MENU);
     }
     std::vector<INPUT> inputs;
-    for (std::uintptr_t modifier : held) {
+    inputs.reserve(2 * held.size() + 2);
+    for (const std::uintptr_t modifier : held) {
         inputs.push_back(KeyInput(modifier, false, false, Clock(1)));
     }
     const bool extended = IsExtended(vk, modifiers.keypad);
     inputs.push_back(KeyInput(vk, false, extended, Clock(1)));
     inputs.push_back(KeyInput(vk, true, extended, Clock(1)));
-    for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
-        inputs.push_back(KeyInput(*modifier, true, false, Clock(1)));
-    }
+    std::for_each(held.rbegin(), held.rend(), [&](std::uintptr_t modifier) {
+        inputs.push_back(KeyInput(modifier, true, false, Clock(1)));
+    });
     const WPARAM last = inputs.back().ki.wVk;
     SendAndHandle(std::move(inputs), WM_KEYUP, WM_SYSKEYUP, last);
 }
@@ -318,9 +333,10 @@ bool BoxOpen() {
 }
 
 void WhenBoxOpens(std::function<void(const BoxView& box)> action) {
-    boxAction = std::move(action);
-    if (boxTimer == 0) {
-        boxTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &PollForBox);
+    BoxWait& wait = TheBoxWait();
+    wait.action = std::move(action);
+    if (wait.timer == 0) {
+        wait.timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &PollForBox);
     }
 }
 
