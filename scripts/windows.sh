@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows program on Debian: cross-compiles it with MinGW-w64 in ./build-win, one
-# self-contained sdvigusha.exe. With --test, also runs its tests under Wine.
+# self-contained sdvigusha.exe, with its installer (NSIS) and portable zip. With --test, also
+# runs its tests under Wine.
 set -euo pipefail
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev)
 fi
@@ -27,10 +28,11 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cmake -S "$root" -B "$root/build-win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ${SDVIGUSHA_CMAKE_ARGS:-}
+# The program, and with it the installer and the zip (cmake/windows-package.cmake).
 cmake --build "$root/build-win"
-echo "Built $root/build-win/sdvigusha.exe"
-
-# The installer and the portable .zip are made here, from the same build (cpack in build-win).
+for made in "$root"/build-win/sdvigusha.exe "$root"/build-win/sdvigusha-*-win64*; do
+    echo "Built $made"
+done
 
 if [[ "${1:-}" == "--test" ]]; then
     cd "$root/build-win"
