@@ -64,6 +64,10 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
+# Stopped from outside (a test's time-out), the prefix still goes.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 if [[ -n "${SDVIGUSHA_WINE_TEMPLATE:-}" && -d "$SDVIGUSHA_WINE_TEMPLATE/prefix" ]]; then
     cp -a "$SDVIGUSHA_WINE_TEMPLATE/prefix" "$dir/prefix"
@@ -76,6 +80,9 @@ if [[ -n "${WINE_DPI:-}" ]]; then
         >/dev/null 2>&1
 fi
 
+# In the background, so that a signal reaches this script while the program runs.
+wine "$@" &
+program=$!
 status=0
-wine "$@" || status=$?
+wait "$program" || status=$?
 exit "$status"
