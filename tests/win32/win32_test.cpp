@@ -94,8 +94,9 @@ const toolkit::TPublished<TProbe> TProbe::Published{
 
 // The screen's dpi the test runs at, as with-wine.sh set it.
 UINT ExpectedDpi() {
-    const char* dpi = std::getenv("WINE_DPI");  // NOLINT(concurrency-mt-unsafe)
-    return dpi != nullptr ? static_cast<UINT>(std::atoi(dpi)) : USER_DEFAULT_SCREEN_DPI;
+    const char* set = std::getenv("WINE_DPI");  // NOLINT(concurrency-mt-unsafe)
+    const int dpi = set != nullptr ? std::atoi(set) : 0;
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 
 int Scaled(int logical) {
@@ -246,6 +247,41 @@ TEST_CASE("buttons are BUTTON windows without a tab stop, in fonts of their pixe
         CHECK(description.lfHeight == -Scaled(height));
         CHECK(std::wstring(description.lfFaceName) == metrics.lfMessageFont.lfFaceName);
     }
+}
+
+// Wine gives every monitor the same dpi, so the move to a monitor of another is sent by hand,
+// as Windows sends it: from 96 dpi to 192, from 192 to 96.
+TEST_CASE("moved to a monitor of another dpi, the window and its fonts scale with it") {
+    Fixture f;
+    HWND window = WindowOf(*f.form);
+    const UINT dpi =
+        ExpectedDpi() == USER_DEFAULT_SCREEN_DPI ? 2 * ExpectedDpi() : ExpectedDpi() / 2;
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    RECT expected{0, 0, toolkit::win32::Scale(235, dpi), toolkit::win32::Scale(235, dpi)};
+    AdjustWindowRectExForDpi(&expected, style, FALSE, 0, dpi);
+    SIZE asked{};
+    CHECK(SendMessageW(window, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&asked)) != 0);
+    CHECK(asked.cx == expected.right - expected.left);
+    CHECK(asked.cy == expected.bottom - expected.top);
+    RECT suggested{40, 30, 40 + asked.cx, 30 + asked.cy};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    // Its width: the caption Wine draws keeps the height of the real monitor's dpi.
+    RECT client{};
+    GetClientRect(window, &client);
+    CHECK(client.right == toolkit::win32::Scale(235, dpi));
+    const RECT place = ClientPlace(*f.form->Button1);
+    CHECK(place.left == toolkit::win32::Scale(10, dpi));
+    CHECK(place.right - place.left == toolkit::win32::Scale(50, dpi));
+    auto* font =
+        reinterpret_cast<HFONT>(SendMessageW(WindowOf(*f.form->Button1), WM_GETFONT, 0, 0));
+    LOGFONTW description{};
+    GetObjectW(font, sizeof description, &description);
+    CHECK(description.lfHeight == -toolkit::win32::Scale(24, dpi));
+    // Later moves keep to the new scale; Left reads back in the description's pixels.
+    f.form->Button1->SetLeft(65);
+    Application.ProcessMessages();
+    CHECK(ClientPlace(*f.form->Button1).left == toolkit::win32::Scale(65, dpi));
+    CHECK(f.form->Left() == MulDiv(40, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi)));
 }
 
 TEST_CASE("a button moves before the next message is handled, and paints nothing itself") {

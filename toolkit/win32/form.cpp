@@ -423,11 +423,9 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // Moved to a monitor of another dpi: the same logical window, at its new scale.
             const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
             ApplyDpi(LOWORD(wParam));
-            placing_ = true;
             SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top,
                          suggested.right - suggested.left, suggested.bottom - suggested.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
-            placing_ = false;
             return 0;
         }
         case WM_CLOSE:
