@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "toolkit/backend.h"
@@ -94,6 +97,17 @@ void TApplication::Initialize() {
         return;
     }
     peer_ = std::make_unique<Peer>();
+    // Windows always has a desktop for a program a user starts; Wine has none without an X
+    // display, and opens no window.
+    HWND trial = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (trial == nullptr) {
+        const std::string line =
+            std::string(TOOLKIT_PROGRAM_NAME) + ": no display to open a window on\n";
+        std::fputs(line.c_str(), stderr);
+        std::exit(1);  // NOLINT(concurrency-mt-unsafe): start-up, one thread
+    }
+    DestroyWindow(trial);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     // A pause lasts one 64 Hz tick, timed by the program; Windows' own timer, left at its
@@ -176,6 +190,7 @@ namespace backend {
 
 void PaintPendingChanges() {
     win32::ApplyPendingStates();
+    // This paint is the tick's: the next ProcessMessages does not paint again within it.
     static_cast<void>(win32::PaintDue());
     EnumThreadWindows(GetCurrentThreadId(), &PaintWindow, 0);
     GdiFlush();

@@ -17,11 +17,6 @@ constexpr UINT kActivateOnce = WM_APP + 1;
 // Posted when the form became active under a message box, which takes the activation back.
 constexpr UINT kReturnToBox = WM_APP + 2;
 
-ATOM& FormClass() {
-    static ATOM atom = 0;
-    return atom;
-}
-
 DWORD StyleOf(const TForm& form) {
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
     if (form.BorderIcons.biSystemMenu) {
@@ -140,8 +135,8 @@ void TForm::ShowAndActivate() {
 }
 
 TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
-    ATOM& formClass = FormClass();
-    if (formClass == 0) {
+    // One window class for every form.
+    static const ATOM formClass = [] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.style = CS_DBLCLKS;  // the form's own double-clicks
@@ -150,8 +145,8 @@ TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         windowClass.lpszClassName = L"TForm";
-        formClass = RegisterClassExW(&windowClass);
-    }
+        return RegisterClassExW(&windowClass);
+    }();
     // The description's position is in pixels at 96 dpi, as its sizes are.
     const UINT systemDpi = GetDpiForSystem();
     placing_ = true;
@@ -160,10 +155,8 @@ TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
                         win32::Scale(owner.Left(), systemDpi), win32::Scale(owner.Top(), systemDpi),
                         0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (hwnd_ == nullptr) {
-        // Windows always has a desktop for a program started by a user; Wine has none
-        // without an X display.
         const std::string line = std::string(TOOLKIT_PROGRAM_NAME) +
-                                 ": cannot open a window: no display to show it on (error " +
+                                 ": cannot open its window (error " +
                                  std::to_string(GetLastError()) + ")\n";
         std::fputs(line.c_str(), stderr);
         std::exit(1);  // NOLINT(concurrency-mt-unsafe): start-up, one thread
@@ -185,14 +178,6 @@ TForm::Peer::~Peer() {
     }
     DestroyIcon(bigIcon_);
     DestroyIcon(smallIcon_);
-}
-
-TForm::Peer* win32::FormOf(HWND hwnd) {
-    const ATOM formClass = FormClass();
-    if (hwnd == nullptr || formClass == 0 || GetClassWord(hwnd, GCW_ATOM) != formClass) {
-        return nullptr;
-    }
-    return reinterpret_cast<TForm::Peer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 SIZE TForm::Peer::FrameSize(UINT dpi) const {

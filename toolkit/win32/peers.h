@@ -150,9 +150,6 @@ void Dispatch(MSG& msg);
 // Ends every open message box, innermost first.
 void CloseBoxes();
 
-// The form a top-level window stands for, or null.
-[[nodiscard]] TForm::Peer* FormOf(HWND hwnd);
-
 // An icon of size x size pixels drawn from XPM data, or null where the data cannot be read.
 [[nodiscard]] HICON IconFromXpm(const char* const xpm[], int size);
 
