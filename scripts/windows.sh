@@ -3,37 +3,11 @@
 # self-contained sdvigusha.exe, with its installer (NSIS) and portable zip. With --test, also
 # runs its tests under Wine.
 set -euo pipefail
-
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis)
-if [[ "${1:-}" == "--test" ]]; then
-    packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev)
-fi
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo=()
-    if [[ $(id -u) -ne 0 ]]; then
-        sudo=(sudo)
-    fi
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
-fi
-
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cmake -S "$root" -B "$root/build-win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ${SDVIGUSHA_CMAKE_ARGS:-}
-# The program, and with it the installer and the zip (cmake/windows-package.cmake).
-cmake --build "$root/build-win"
+bash "$root/scripts/setup.sh" --windows "$@"
 for made in "$root"/build-win/sdvigusha.exe "$root"/build-win/sdvigusha-*-win64*; do
     echo "Built $made"
 done
-
 if [[ "${1:-}" == "--test" ]]; then
     cd "$root/build-win"
     ctest --output-on-failure -j "$(nproc)"
