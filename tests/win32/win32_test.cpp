@@ -499,6 +499,10 @@ TEST_CASE("the message box: the system's, captioned, centred, owned and modal, k
             testing::Click(*f.form, 4, 4, 50);
             CHECK(f.form->clicks == 0);
             CHECK(f.form->doubleClicks == 0);
+            // Brought to the front some other way (the taskbar, Alt+Tab), the form hands the
+            // activation back to the box, which keeps the keys.
+            testing::Activate(*f.form);
+            CHECK(GetActiveWindow() == window);
             // The hook still sees every key; an arrow it swallows leaves the box open.
             testing::Key(VK_LEFT);
             CHECK(IsWindowVisible(window) != FALSE);
