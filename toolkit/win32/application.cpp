@@ -90,7 +90,13 @@ void win32::WakeActions() {
 
 TApplication::TApplication() = default;
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() {
+    // Run releases the forms. Any left here outlive main, when the toolkit's own statics may
+    // be gone: their windows go with the ending process.
+    for (auto& form : forms_) {
+        static_cast<void>(form.release());
+    }
+}
 
 void TApplication::Initialize() {
     if (peer_) {
