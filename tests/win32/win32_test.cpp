@@ -284,6 +284,90 @@ TEST_CASE("moved to a monitor of another dpi, the window and its fonts scale wit
     CHECK(f.form->Left() == MulDiv(40, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi)));
 }
 
+namespace {
+
+// Three buttons in three families: one the machine has, one it lacks, the designer's own.
+class TFonts : public TForm {
+public:
+    TButton* Kept = nullptr;
+    TButton* Missing = nullptr;
+    TButton* Designer = nullptr;
+    static const toolkit::TPublished<TFonts> Published;
+};
+
+constexpr std::string_view kFontsDescription = R"(object Fonts: TFonts
+  Left = 100
+  Top = 80
+  Caption = 'Шрифты'
+  ClientHeight = 100
+  ClientWidth = 200
+  object Kept: TButton
+    Left = 0
+    Top = 0
+    Width = 50
+    Height = 50
+    Caption = 'a'
+    Font.Height = -20
+    Font.Name = 'Symbol'
+    ParentFont = False
+    TabStop = False
+  end
+  object Missing: TButton
+    Left = 50
+    Top = 0
+    Width = 50
+    Height = 50
+    Caption = 'b'
+    Font.Height = -20
+    Font.Name = 'No Such Family'
+    ParentFont = False
+    TabStop = False
+  end
+  object Designer: TButton
+    Left = 100
+    Top = 0
+    Width = 50
+    Height = 50
+    Caption = 'c'
+    Font.Height = -20
+    Font.Name = 'MS Sans Serif'
+    ParentFont = False
+    TabStop = False
+  end
+end
+)";
+
+const toolkit::TPublished<TFonts> TFonts::Published{
+    "TFonts",
+    kFontsDescription,
+    {{"Kept", &TFonts::Kept}, {"Missing", &TFonts::Missing}, {"Designer", &TFonts::Designer}},
+    {},
+};
+
+std::wstring FaceOf(const TButton& button) {
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(WindowOf(button), WM_GETFONT, 0, 0));
+    LOGFONTW description{};
+    GetObjectW(font, sizeof description, &description);
+    return description.lfFaceName;
+}
+
+}  // namespace
+
+TEST_CASE("a family the machine lacks, and the designer's bitmap font, give way to the system's") {
+    Application.Initialize();
+    TFonts* form = nullptr;
+    Application.CreateForm(form);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, ExpectedDpi());
+    const std::wstring system = metrics.lfMessageFont.lfFaceName;
+    CHECK(system != L"Symbol");
+    CHECK(FaceOf(*form->Kept) == L"Symbol");
+    CHECK(FaceOf(*form->Missing) == system);
+    CHECK(FaceOf(*form->Designer) == system);
+    Application.ReleaseForms();
+}
+
 TEST_CASE("a button moves before the next message is handled, and paints nothing itself") {
     Fixture f;
     TButton& button = *f.form->Button1;
