@@ -28,7 +28,14 @@ using support::layout;
 template <>
 struct doctest::StringMaker<Point> {
     static doctest::String convert(Point point) {
-        return ("(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")").c_str();
+        // Appended piece by piece: GCC 12 at -O3 takes "(" + a string for an overlapping copy
+        // (-Wrestrict), a false alarm that fails the Windows build's warnings-as-errors.
+        std::string text = "(";
+        text += std::to_string(point.x);
+        text += ", ";
+        text += std::to_string(point.y);
+        text += ")";
+        return text.c_str();
     }
 };
 
