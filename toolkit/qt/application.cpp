@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -122,22 +123,114 @@ std::vector<std::pair<QtMsgType, QString>>& HeldMessages() {
     return held;
 }
 
+// The libraries under Qt's platform plugins write to stderr themselves too (libwayland when it
+// finds no runtime folder): while the application object is made, what they write waits in a
+// file, and is thrown away if the program ends there.
+class HeldStderr {
+public:
+    HeldStderr() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ != nullptr ? dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0) {
+            dup2(fileno(file_), STDERR_FILENO);
+        }
+    }
+    ~HeldStderr() {
+        if (saved_ >= 0) {
+            Restore();
+            std::rewind(file_);
+            char chunk[4096];
+            for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) {
+                std::fwrite(chunk, 1, n, stderr);
+            }
+        }
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    HeldStderr(const HeldStderr&) = delete;
+    HeldStderr& operator=(const HeldStderr&) = delete;
+    HeldStderr(HeldStderr&&) = delete;
+    HeldStderr& operator=(HeldStderr&&) = delete;
+
+    // Puts the real stderr back, dropping what was held.
+    void Restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+
+    static HeldStderr* current;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+HeldStderr* HeldStderr::current = nullptr;
+
+// The name Qt quotes in a message such as: Could not find the Qt platform plugin "bogus".
+QString QuotedName(const QString& message) {
+    const auto open = message.indexOf(QLatin1Char('"'));
+    const auto close = open < 0 ? open : message.indexOf(QLatin1Char('"'), open + 1);
+    return close < 0 ? QString() : message.mid(open + 1, close - open - 1);
+}
+
+// What the platform plugins tried to open, in words: "the X display :77", or both displays
+// where both are named and neither plugin was asked for by name.
+QByteArray DisplaysTried() {
+    const QByteArray x = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool onlyX = platform.startsWith("xcb");
+    const bool onlyWayland = platform.startsWith("wayland");
+    QByteArray tried;
+    if (!wayland.isEmpty() && !onlyX) {
+        tried = "the Wayland display " + wayland;
+    }
+    if (!x.isEmpty() && !onlyWayland) {
+        tried += (tried.isEmpty() ? "" : " or ") + QByteArray("the X display ") + x;
+    }
+    if (tried.isEmpty()) {
+        tried = onlyX ? "the X display: DISPLAY is not set"
+                      : "the Wayland display: WAYLAND_DISPLAY is not set";
+    }
+    return tried;
+}
+
 void ReportDisplayFailure(QtMsgType type, const QMessageLogContext& /*context*/,
                           const QString& message) {
     if (type != QtFatalMsg) {
         HeldMessages().emplace_back(type, message);
         return;
     }
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    if (display.isEmpty() && wayland.isEmpty()) {
+    if (HeldStderr::current != nullptr) {
+        HeldStderr::current->Restore();
+    }
+    QString missingPlugin;
+    for (const auto& [heldType, held] : HeldMessages()) {
+        if (held.startsWith(QLatin1String("Could not find the Qt platform plugin"))) {
+            missingPlugin = QuotedName(held);
+        }
+    }
+    if (!missingPlugin.isEmpty()) {
+        std::fprintf(stderr, "%s: cannot open a display: Qt has no platform plugin \"%s\"\n",
+                     TOOLKIT_PROGRAM_NAME, qPrintable(missingPlugin));
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+               qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "%s: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
                      TOOLKIT_PROGRAM_NAME);
     } else if (message.contains(QLatin1String("platform plugin"))) {
-        std::fprintf(stderr, "%s: cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
-                     TOOLKIT_PROGRAM_NAME, display.constData(), wayland.constData());
+        std::fprintf(stderr, "%s: cannot open %s\n", TOOLKIT_PROGRAM_NAME,
+                     DisplaysTried().constData());
     } else {
-        std::fprintf(stderr, "%s: %s\n", TOOLKIT_PROGRAM_NAME, qPrintable(message));
+        // Some other fatal message: its first line, which is one sentence.
+        std::fprintf(stderr, "%s: %s\n", TOOLKIT_PROGRAM_NAME,
+                     qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
     }
     std::_Exit(1);
 }
@@ -173,7 +266,12 @@ void TApplication::Initialize() {
         static char name[] = TOOLKIT_PROGRAM_NAME;
         static char* argv[] = {name, nullptr};
         const QtMessageHandler previous = qInstallMessageHandler(ReportDisplayFailure);
-        peer_->ownApp = std::make_unique<QApplication>(argc, argv);
+        {
+            HeldStderr held;
+            HeldStderr::current = &held;
+            peer_->ownApp = std::make_unique<QApplication>(argc, argv);
+            HeldStderr::current = nullptr;
+        }
         qInstallMessageHandler(previous);
         for (const auto& [type, message] : std::exchange(HeldMessages(), {})) {
             qt_message_output(type, QMessageLogContext(), message);
