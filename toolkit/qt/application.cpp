@@ -2,16 +2,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 
 #include "toolkit/backend.h"
 #include "toolkit/qt/close_requests.h"
+#include "toolkit/qt/paint_pacing.h"
 #include "toolkit/qt/peers.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -111,6 +115,7 @@ public:
     std::unique_ptr<QApplication> ownApp;
     std::unique_ptr<KeyHook> keyHook;
     std::unique_ptr<CloseRequests> closeRequests;
+    std::unique_ptr<PaintPacing> paintPacing;
 };
 
 namespace {
@@ -128,10 +133,7 @@ std::vector<std::pair<QtMsgType, QString>>& HeldMessages() {
 // file, and is thrown away if the program ends there.
 class HeldStderr {
 public:
-    HeldStderr() {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = file_ != nullptr ? dup(STDERR_FILENO) : -1;
+    HeldStderr() : file_(OpenFile()), saved_(file_ != nullptr ? dup(STDERR_FILENO) : -1) {
         if (saved_ >= 0) {
             dup2(fileno(file_), STDERR_FILENO);
         }
@@ -164,14 +166,46 @@ public:
         }
     }
 
-    static HeldStderr* current;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+    // The one being held, for the message handler.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+    static HeldStderr* current;
 
 private:
-    std::FILE* file_ = nullptr;
-    int saved_ = -1;
+    static std::FILE* OpenFile() {
+        std::fflush(stderr);
+        return std::tmpfile();
+    }
+
+    std::FILE* file_;
+    int saved_;
 };
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 HeldStderr* HeldStderr::current = nullptr;
+
+// The first use of a font builds Qt's font database and loads the font's engine: milliseconds.
+// Done while the window is first painted, the window would stand empty on the screen that long;
+// done before it is shown, the window shows its board at once.
+void LoadFonts(const TForm& form) {
+    QWidget* window = form.GetPeer();
+    if (window == nullptr) {
+        return;
+    }
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    QStringList loaded;
+    for (const QWidget* widget : widgets) {
+        const QFont& font = widget->font();
+        if (!loaded.contains(font.key())) {
+            loaded.append(font.key());
+            static_cast<void>(QFontMetrics(font).height());
+        }
+    }
+}
+
+// The application's, while it stands; the pause paints through it.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+PaintPacing* thePaintPacing = nullptr;
 
 // The name Qt quotes in a message such as: Could not find the Qt platform plugin "bogus".
 QString QuotedName(const QString& message) {
@@ -265,12 +299,23 @@ void TApplication::Initialize() {
         static int argc = 1;
         static char name[] = TOOLKIT_PROGRAM_NAME;
         static char* argv[] = {name, nullptr};
+        // Most of what the first font costs is reading the font configuration, which Qt's
+        // font database is built on: 8 ms and more. It needs no display, so it is read on a
+        // thread of its own while Qt connects to the display.
+        std::thread fontConfiguration;
+        using Init = int (*)();
+        if (auto* init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) {
+            fontConfiguration = std::thread(init);
+        }
         const QtMessageHandler previous = qInstallMessageHandler(ReportDisplayFailure);
         {
             HeldStderr held;
             HeldStderr::current = &held;
             peer_->ownApp = std::make_unique<QApplication>(argc, argv);
             HeldStderr::current = nullptr;
+        }
+        if (fontConfiguration.joinable()) {
+            fontConfiguration.join();
         }
         qInstallMessageHandler(previous);
         for (const auto& [type, message] : std::exchange(HeldMessages(), {})) {
@@ -287,11 +332,15 @@ void TApplication::Initialize() {
     QCoreApplication::instance()->installEventFilter(peer_->keyHook.get());
     peer_->closeRequests = std::make_unique<CloseRequests>();
     QCoreApplication::instance()->installNativeEventFilter(peer_->closeRequests.get());
+    peer_->paintPacing = std::make_unique<PaintPacing>();
+    QCoreApplication::instance()->installEventFilter(peer_->paintPacing.get());
+    thePaintPacing = peer_->paintPacing.get();
 }
 
 void TApplication::Run() {
     TForm* main = MainForm();
     if (main != nullptr) {
+        LoadFonts(*main);
         main->ShowAndActivate();
     }
     // The first shuffle runs before the loop; a window closed during it leaves no loop to run.
@@ -302,6 +351,8 @@ void TApplication::Run() {
     if (peer_) {
         QCoreApplication::instance()->removeEventFilter(peer_->keyHook.get());
         QCoreApplication::instance()->removeNativeEventFilter(peer_->closeRequests.get());
+        QCoreApplication::instance()->removeEventFilter(peer_->paintPacing.get());
+        thePaintPacing = nullptr;
         peer_.reset();
     }
 }
@@ -313,6 +364,10 @@ void TApplication::ProcessMessages() {
 namespace backend {
 
 void PaintPendingChanges() {
+    if (thePaintPacing != nullptr) {
+        thePaintPacing->PaintNow();
+        return;
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible()) {
             window->repaint();
@@ -326,6 +381,7 @@ namespace testing {
 
 void ShowMainForm() {
     if (TForm* main = Application.MainForm()) {
+        LoadFonts(*main);
         main->ShowAndActivate();
     }
 }
