@@ -16,6 +16,7 @@
 
 #include "board/tables.h"
 #include "support/xinput.h"
+#include "toolkit/qt/native.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 #include "ui/form1.h"
@@ -23,6 +24,10 @@
 using toolkit::Application;
 
 namespace {
+
+QWidget* window() {
+    return toolkit::qt::Widget(*Form1);
+}
 
 // Wraps the form's double-click handling to count the shuffles running at once.
 class Depth : public QObject {
@@ -38,7 +43,7 @@ private:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != Form1 || event->type() != QEvent::MouseButtonDblClick) {
+        if (watched != window() || event->type() != QEvent::MouseButtonDblClick) {
             return false;
         }
         const char here = 0;
@@ -55,7 +60,7 @@ protected:
         deepest = std::max(deepest, now);
         QEvent* outer = forwarding_;
         forwarding_ = event;
-        QCoreApplication::sendEvent(Form1, event);  // the form's own handling, shuffle and all
+        QCoreApplication::sendEvent(window(), event);  // the form's own handling, shuffle and all
         forwarding_ = outer;
         --now;
         return true;
@@ -66,8 +71,8 @@ void run(const char* name, int doubleClicks, std::chrono::milliseconds gap) {
     Depth depth;
     const char base = 0;
     depth.base = reinterpret_cast<std::uintptr_t>(&base);
-    Form1->installEventFilter(&depth);
-    const QPoint margin = Form1->mapToGlobal(QPoint(120, 4));
+    window()->installEventFilter(&depth);
+    const QPoint margin = window()->mapToGlobal(QPoint(120, 4));
     std::atomic<bool> done = false;
     QElapsedTimer clock;
     clock.start();
@@ -85,7 +90,7 @@ void run(const char* name, int doubleClicks, std::chrono::milliseconds gap) {
     }
     sender.join();
     QTest::qWait(500);
-    Form1->removeEventFilter(&depth);
+    window()->removeEventFilter(&depth);
     std::printf(
         "%-34s %5d double-clicks in %6.1f s: %5d shuffles, nested %4d deep, stack %6zu KiB\n", name,
         doubleClicks, static_cast<double>(clock.elapsed()) / 1000.0, depth.shuffles, depth.deepest,
@@ -101,7 +106,7 @@ int main(int argc, char** argv) {
     Application.Title = "Сдвигуша by Drovnik";
     Application.CreateForm(Form1);
     toolkit::testing::ShowMainForm();
-    static_cast<void>(QTest::qWaitForWindowExposed(Form1));
+    static_cast<void>(QTest::qWaitForWindowExposed(window()));
     QTest::qWait(300);
     const bool quick = argc > 1 && std::string_view(argv[1]) == "--flood-only";
     if (!quick) {

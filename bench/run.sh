@@ -13,6 +13,9 @@ echo "== start-up, slide, idle and memory: the game and its floors"
 QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/desktop_bench" "$build/sdvigusha" \
     "$build/bench/qt_floor" "$build/bench/xlib_floor" "${RUNS:-7}"
 echo
+echo "== the window's description"
+"$build/bench/description_bench"
+echo
 echo "== shuffle against its floor"
 QT_QPA_PLATFORM=offscreen "$build/bench/shuffle_bench"
 QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/shuffle_bench"

@@ -11,6 +11,7 @@
 
 #include "board/shuffle.h"
 #include "board/tables.h"
+#include "toolkit/qt/native.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 #include "ui/form1.h"
@@ -27,11 +28,12 @@ double shuffleMilliseconds() {
 }
 
 // The same change on the screen as a shuffle's move, made plainly: the tile beside the blank
-// jumps into it and back, one round each way, with no tables, no steps and no enabling.
+// jumps into it and back, one round each way, with no tables, no steps and no enabling: the
+// Qt widget behind it moved directly, and put back where the toolkit has it.
 double floorMilliseconds() {
     const std::int32_t b = board::blank();
     const std::int32_t n = board::neighbour(b, 0);
-    toolkit::TButton& tile = *board::tilebutton[board::celltile[n]];
+    QWidget& tile = *toolkit::qt::Widget(*board::tilebutton[board::celltile[n]]);
     const board::Point from = board::cellxy[n];
     const board::Point to = board::cellxy[b];
     QElapsedTimer timer;

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
-        librsvg2-bin file man-db dpkg-dev weston qt6-wayland)
+        librsvg2-bin file man-db dpkg-dev lintian weston qt6-wayland doctest-dev)
 fi
 
 missing=()
@@ -16,18 +16,33 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
+
+# Where the packages cannot be installed from here, say which and how, in two lines.
+give_up() {
+    echo "setup.sh: $1; missing: ${missing[*]}" >&2
+    echo "setup.sh: to install them, run as root:" \
+        "apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+}
+
 if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo=()
+    command -v apt-get >/dev/null || give_up "no apt-get here (this sets up Debian 12)"
+    as_root=()
     if [[ $(id -u) -ne 0 ]]; then
-        sudo=(sudo)
+        command -v sudo >/dev/null || give_up "not root, and no sudo to become root"
+        as_root=(sudo)
     fi
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
+    echo "Installing: ${missing[*]}"
+    # sudo clears the environment, so the front end is set on apt-get's side of it.
+    "${as_root[@]}" apt-get update -q || give_up "${as_root[*]:+sudo }apt-get update failed"
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+        give_up "${as_root[*]:+sudo }apt-get install failed"
 fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# SDVIGUSHA_CMAKE_ARGS may hold several arguments: split on purpose.
+# shellcheck disable=SC2086
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     ${SDVIGUSHA_CMAKE_ARGS:-}
 if [[ "${1:-}" == "--test" ]]; then

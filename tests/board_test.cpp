@@ -1,250 +1,300 @@
-// The board on real Qt buttons in a plain form: set-up, the moves with their slide, the
-// congratulation, the shuffle. Pauses and the box are counted, never sat through.
+// The board on the buttons of a plain form that has no window: set-up, the moves with their
+// slide, the congratulation, the shuffle. Pauses and the box are counted, never sat through.
+// Only the last cases, which watch the event loop between two moves, need the window system.
 
 #include <array>
-#include <memory>
+#include <cstdint>
+#include <cstdlib>
+#include <doctest/doctest.h>
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
-
-#include <QTest>
 
 #include "board/moves.h"
 #include "board/shuffle.h"
 #include "board/tables.h"
 #include "support/positions.h"
-#include "support/warnings.h"
 #include "toolkit/testing.h"
+#include "toolkit/toolkit.h"
 
 using board::cellxy;
+using board::Point;
 using board::tilebutton;
 using board::tilecell;
 using support::arrange;
-using support::kSolved;
 using support::layout;
 
-class BoardTest : public QObject {
-    Q_OBJECT
-
-    std::unique_ptr<toolkit::TForm> form_;
-    std::array<toolkit::TButton*, board::kTiles> buttons_{};
-    std::vector<std::string> messages_;
-    std::vector<QPoint> atPauses_;  // where the moving tile stood at each pause
-    toolkit::TButton* moving_ = nullptr;
-
-    static QPoint home(int t) { return {10 + 55 * ((t - 1) % 4), 10 + 55 * ((t - 1) / 4)}; }
-
-    void setEnabledAll(bool enabled) {
-        for (auto* button : buttons_) {
-            button->SetEnabled(enabled);
-        }
+template <>
+struct doctest::StringMaker<Point> {
+    static doctest::String convert(Point point) {
+        return ("(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")").c_str();
     }
+};
 
-    // Clicks the tile as the user would make the move: with all buttons enabled.
+namespace {
+
+const std::string kSolved{support::kSolved};
+
+Point home(int t) {
+    return {10 + 55 * ((t - 1) % 4), 10 + 55 * ((t - 1) / 4)};
+}
+
+Point at(const toolkit::TButton& button) {
+    return {button.Left(), button.Top()};
+}
+
+int cellsChanged(const std::string& from, const std::string& to) {
+    int changed = 0;
+    for (std::size_t c = 0; c < from.size(); ++c) {
+        changed += from[c] != to[c] ? 1 : 0;
+    }
+    return changed;
+}
+
+// Fifteen buttons on a form, placed as the window's description places them, taken by the
+// board; the box and the pauses counted.
+class Board {
+public:
+    Board() {
+        for (int t = 1; t <= board::kTiles; ++t) {
+            toolkit::TButton& button = form_.AddButton();
+            button.Caption = std::to_string(t);
+            button.SetLeft(home(t).x);
+            button.SetTop(home(t).y);
+            buttons[static_cast<std::size_t>(t - 1)] = &button;
+        }
+        board::setup(buttons);
+        toolkit::testing::InterceptMessages(
+            [this](std::string_view text) { messages.emplace_back(text); });
+        toolkit::testing::InterceptPauses([this] { atPauses.push_back(at(*moving_)); });
+    }
+    ~Board() {
+        toolkit::testing::InterceptMessages({});
+        toolkit::testing::InterceptPauses({});
+    }
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+    Board(Board&&) = delete;
+    Board& operator=(Board&&) = delete;
+
+    // The move as a click of the tile makes it: with the buttons' enabled state as it is.
     void move(int tile) {
         moving_ = tilebutton[tile];
         board::trymove(*tilebutton[tile]);
     }
 
-    void compareInvariants() { QCOMPARE(support::brokenInvariant(), QString()); }
-
-private slots:
-    void init() {
-        support::failOnUnexpectedWarnings();
-        form_ = std::make_unique<toolkit::TForm>();
-        for (int t = 1; t <= board::kTiles; ++t) {
-            auto* button = new toolkit::TButton(form_.get());
-            button->setGeometry(QRect(home(t), QSize(50, 50)));
-            button->setText(QString::number(t));
-            buttons_[static_cast<std::size_t>(t - 1)] = button;
-        }
-        board::setup(buttons_);
-        messages_.clear();
-        atPauses_.clear();
-        toolkit::testing::InterceptMessages(
-            [this](std::string_view text) { messages_.emplace_back(text); });
-        toolkit::testing::InterceptPauses([this] { atPauses_.push_back(moving_->pos()); });
-    }
-
-    void cleanup() {
-        toolkit::testing::InterceptMessages({});
-        toolkit::testing::InterceptPauses({});
-        form_.reset();
-    }
-
-    void setupLeavesTheBoardSolvedAndTheButtonsWhereTheyWere() {
-        for (int t = 1; t <= board::kCells; ++t) {
-            QCOMPARE(tilecell[t], t);
-            QCOMPARE(board::celltile[t], t);
-        }
-        for (int t = 1; t <= board::kTiles; ++t) {
-            QCOMPARE(tilebutton[t], buttons_[static_cast<std::size_t>(t - 1)]);
-            QCOMPARE(tilebutton[t]->pos(), home(t));
+    void setEnabledAll(bool enabled) {
+        for (auto* button : buttons) {
+            button->SetEnabled(enabled);
         }
     }
 
-    void cellCorners_data() {
-        QTest::addColumn<int>("cell");
-        QTest::addColumn<int>("x");
-        QTest::addColumn<int>("y");
-        for (int c = 1; c <= board::kCells; ++c) {
-            QTest::addRow("cell %d", c) << c << 10 + 55 * ((c - 1) % 4) << 10 + 55 * ((c - 1) / 4);
-        }
-    }
-    void cellCorners() {
-        QFETCH(int, cell);
-        QFETCH(int, x);
-        QFETCH(int, y);
-        QCOMPARE(cellxy[cell], (board::Point{x, y}));
-    }
+    std::array<toolkit::TButton*, board::kTiles> buttons{};
+    std::vector<std::string> messages;
+    std::vector<Point> atPauses;  // where the moving tile stood at each pause
 
-    void resetPutsAShuffledBoardHomeAndLeavesEnabledAlone() {
-        arrange("FE.DCBA987654321");
-        tilebutton[3]->SetEnabled(false);
-        board::reset();
-        QCOMPARE(layout(), kSolved);
-        compareInvariants();
-        QVERIFY(!tilebutton[3]->Enabled());
-        QVERIFY(tilebutton[4]->Enabled());
-    }
+private:
+    toolkit::TForm form_;
+    toolkit::TButton* moving_ = nullptr;
+};
 
-    // The blank in cell 6 has tiles on all four sides; the rest are diagonal or further away.
-    void trymoveMovesOnlyATileNextToTheBlank_data() {
-        QTest::addColumn<int>("tile");
-        QTest::addColumn<QString>("after");
-        const QString start = "12345.6789ABCDEF";
-        QTest::newRow("left of the blank") << 5 << "1234.56789ABCDEF";
-        QTest::newRow("right of the blank") << 6 << "123456.789ABCDEF";
-        QTest::newRow("above the blank") << 2 << "1.34526789ABCDEF";
-        QTest::newRow("below the blank") << 9 << "123459678.ABCDEF";
-        QTest::newRow("diagonal, above left") << 1 << start;
-        QTest::newRow("diagonal, above right") << 3 << start;
-        QTest::newRow("diagonal, below left") << 8 << start;
-        QTest::newRow("diagonal, below right") << 10 << start;
-        QTest::newRow("two away in the row") << 7 << start;
-        QTest::newRow("two away in the column") << 13 << start;
-        QTest::newRow("far away") << 15 << start;
-    }
-    void trymoveMovesOnlyATileNextToTheBlank() {
-        QFETCH(int, tile);
-        QFETCH(QString, after);
-        arrange("12345.6789ABCDEF");
-        move(tile);
-        QCOMPARE(QString::fromStdString(layout()), after);
-        compareInvariants();
-        QVERIFY(messages_.empty());
-    }
+const std::vector<std::string> kCongratulated{board::kCongratulation};
 
-    // Cell 5 is the blank's cell plus one, yet it starts the next row: adjacency comes from
-    // the pixels, not from the cell numbers.
-    void noMoveAcrossTheBoardsEdge() {
-        arrange("123.456789ABCDEF");  // the blank in cell 4, tile 4 at the start of row 2
-        move(4);
-        QCOMPARE(layout(), "123.456789ABCDEF");
-    }
+}  // namespace
 
-    void aTileClickedTwiceMovesBack() {
-        const std::string start = "12345678.9ABCDEF";
+TEST_CASE("set-up leaves the board solved and the buttons where they were") {
+    const Board b;
+    for (int i = 1; i <= board::kCells; ++i) {
+        CAPTURE(i);
+        CHECK(tilecell[i] == i);
+        CHECK(board::celltile[i] == i);
+    }
+    for (int t = 1; t <= board::kTiles; ++t) {
+        CAPTURE(t);
+        CHECK(tilebutton[t] == b.buttons[static_cast<std::size_t>(t - 1)]);
+        CHECK(at(*tilebutton[t]) == home(t));
+    }
+    CHECK(support::brokenInvariant() == "");
+}
+
+TEST_CASE("each cell's corner, row by row from the top-left") {
+    const Board b;
+    for (int c = 1; c <= board::kCells; ++c) {
+        CAPTURE(c);
+        CHECK(cellxy[c].x == 10 + 55 * ((c - 1) % 4));
+        CHECK(cellxy[c].y == 10 + 55 * ((c - 1) / 4));
+    }
+}
+
+TEST_CASE("reset puts a shuffled board home and leaves Enabled alone") {
+    const Board b;
+    arrange("FE.DCBA987654321");
+    tilebutton[3]->SetEnabled(false);
+    board::reset();
+    CHECK(layout() == kSolved);
+    CHECK(support::brokenInvariant() == "");
+    CHECK_FALSE(tilebutton[3]->Enabled());
+    CHECK(tilebutton[4]->Enabled());
+}
+
+// The blank in cell 6 has tiles on all four sides; the rest are diagonal or further away.
+TEST_CASE("only a tile next to the blank moves") {
+    struct Row {
+        std::string name;
+        int tile;
+        std::string after;
+    };
+    const std::string start = "12345.6789ABCDEF";
+    const std::vector<Row> rows = {
+        {"left of the blank", 5, "1234.56789ABCDEF"},
+        {"right of the blank", 6, "123456.789ABCDEF"},
+        {"above the blank", 2, "1.34526789ABCDEF"},
+        {"below the blank", 9, "123459678.ABCDEF"},
+        {"diagonal, above left", 1, start},
+        {"diagonal, above right", 3, start},
+        {"diagonal, below left", 8, start},
+        {"diagonal, below right", 10, start},
+        {"two away in the row", 7, start},
+        {"two away in the column", 13, start},
+        {"far away", 15, start},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        Board b;
         arrange(start);
-        move(9);
-        QCOMPARE(layout(), "123456789.ABCDEF");
-        move(9);
-        QCOMPARE(layout(), start);
-        compareInvariants();
+        b.move(row.tile);
+        CHECK(layout() == row.after);
+        CHECK(support::brokenInvariant() == "");
+        CHECK(b.messages.empty());
+        CHECK(b.atPauses.size() == (row.after == start ? 0U : 10U));
     }
+}
 
-    void aUserSlideTakesElevenStepsWithTenPauses_data() {
-        QTest::addColumn<int>("tile");
-        QTest::addColumn<QPoint>("direction");
-        QTest::newRow("down") << 2 << QPoint(0, 1);
-        QTest::newRow("up") << 9 << QPoint(0, -1);
-        QTest::newRow("left") << 6 << QPoint(-1, 0);
-        QTest::newRow("right") << 5 << QPoint(1, 0);
-    }
-    void aUserSlideTakesElevenStepsWithTenPauses() {
-        QFETCH(int, tile);
-        QFETCH(QPoint, direction);
+// Cell 5 is the blank's cell plus one, yet it starts the next row: adjacency comes from the
+// pixels, not from the cell numbers.
+TEST_CASE("no move across the board's edge") {
+    Board b;
+    arrange("123.456789ABCDEF");  // the blank in cell 4, tile 4 at the start of row 2
+    b.move(4);
+    CHECK(layout() == "123.456789ABCDEF");
+    arrange("1234.56789ABCDEF");  // the blank in cell 5, tile 4 at the end of row 1
+    b.move(4);
+    CHECK(layout() == "1234.56789ABCDEF");
+}
+
+TEST_CASE("a tile clicked twice moves back") {
+    Board b;
+    const std::string start = "12345678.9ABCDEF";
+    arrange(start);
+    b.move(9);
+    CHECK(layout() == "123456789.ABCDEF");
+    b.move(9);
+    CHECK(layout() == start);
+    CHECK(support::brokenInvariant() == "");
+}
+
+TEST_CASE("a user's slide takes eleven steps of 5 pixels with a pause between two") {
+    struct Row {
+        std::string name;
+        int tile;
+        Point direction;
+    };
+    const std::vector<Row> rows = {
+        {"down", 2, {0, 1}},
+        {"up", 9, {0, -1}},
+        {"left", 6, {-1, 0}},
+        {"right", 5, {1, 0}},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        Board b;
         arrange("12345.6789ABCDEF");
-        const QPoint from = tilebutton[tile]->pos();
-        move(tile);
+        const Point from = at(*tilebutton[row.tile]);
+        b.move(row.tile);
         // A pause after each of the first ten steps, none before the first or after the last.
-        QCOMPARE(atPauses_.size(), std::size_t{10});
+        REQUIRE(b.atPauses.size() == 10U);
         for (int i = 0; i < 10; ++i) {
-            QCOMPARE(atPauses_[static_cast<std::size_t>(i)], from + direction * 5 * (i + 1));
+            CAPTURE(i);
+            const Point expected{from.x + row.direction.x * 5 * (i + 1),
+                                 from.y + row.direction.y * 5 * (i + 1)};
+            CHECK(b.atPauses[static_cast<std::size_t>(i)] == expected);
         }
-        QCOMPARE(tilebutton[tile]->pos(), from + direction * 55);
+        CHECK(at(*tilebutton[row.tile]) ==
+              Point{from.x + row.direction.x * 55, from.y + row.direction.y * 55});
     }
+}
 
-    void aShuffleMoveNeitherPausesNorCongratulates() {
-        arrange("123456789ABCDE.F");
-        setEnabledAll(false);
-        move(15);
-        QCOMPARE(layout(), kSolved);
-        QVERIFY(atPauses_.empty());
-        QVERIFY(messages_.empty());
-    }
+TEST_CASE("a shuffle's move neither pauses nor congratulates") {
+    Board b;
+    arrange("123456789ABCDE.F");
+    b.setEnabledAll(false);
+    b.move(15);
+    CHECK(layout() == kSolved);
+    CHECK(b.atPauses.empty());
+    CHECK(b.messages.empty());
+}
 
-    // Button1 alone is read as the flag.
-    void button1StandsForAllButtons() {
-        arrange("123456789ABCDE.F");
-        tilebutton[1]->SetEnabled(false);
-        move(15);
-        QVERIFY(atPauses_.empty());
-        QVERIFY(messages_.empty());
+// Button1 alone is read as the flag.
+TEST_CASE("Button1's enabled state stands for all the buttons") {
+    Board b;
+    arrange("123456789ABCDE.F");
+    tilebutton[1]->SetEnabled(false);
+    b.move(15);
+    CHECK(layout() == kSolved);
+    CHECK(b.atPauses.empty());
+    CHECK(b.messages.empty());
 
-        arrange("123456789ABCDE.F");
-        tilebutton[1]->SetEnabled(true);
-        tilebutton[15]->SetEnabled(false);
-        move(15);
-        QCOMPARE(atPauses_.size(), std::size_t{10});
-        QCOMPARE(messages_.size(), std::size_t{1});
-    }
+    arrange("123456789ABCDE.F");
+    tilebutton[1]->SetEnabled(true);
+    tilebutton[15]->SetEnabled(false);
+    b.move(15);
+    CHECK(layout() == kSolved);
+    CHECK(b.atPauses.size() == 10U);
+    CHECK(b.messages == kCongratulated);
+}
 
-    void theCongratulationFollowsOnlyASolvingUserMove_data() {
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<int>("tile");
-        QTest::addColumn<bool>("congratulated");
-        QTest::newRow("last tile slides left") << "123456789ABCDE.F" << 15 << true;
-        QTest::newRow("last tile slides up") << "123456789AB.DEFC" << 12 << true;
-        QTest::newRow("blank ends in cell 16, unsolved") << "213456789ABCDE.F" << 15 << false;
-        QTest::newRow("leaves the solved board sideways") << kSolved.data() << 15 << false;
-        QTest::newRow("leaves the solved board downwards") << kSolved.data() << 12 << false;
+TEST_CASE("the congratulation follows only a user's move that solves the board") {
+    struct Row {
+        std::string name;
+        std::string start;
+        int tile;
+        bool congratulated;
+    };
+    const std::vector<Row> rows = {
+        {"the last tile slides left", "123456789ABCDE.F", 15, true},
+        {"the last tile slides up", "123456789AB.DEFC", 12, true},
+        {"the blank ends in cell 16, unsolved", "213456789ABCDE.F", 15, false},
+        {"leaving the solved board sideways", kSolved, 15, false},
+        {"leaving the solved board downwards", kSolved, 12, false},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        Board b;
+        arrange(row.start);
+        b.move(row.tile);
+        CHECK(b.messages == (row.congratulated ? kCongratulated : std::vector<std::string>{}));
     }
-    void theCongratulationFollowsOnlyASolvingUserMove() {
-        QFETCH(QString, start);
-        QFETCH(int, tile);
-        QFETCH(bool, congratulated);
-        arrange(start.toStdString());
-        move(tile);
-        if (congratulated) {
-            QCOMPARE(messages_, std::vector<std::string>{"Поздравляю!"});
-        } else {
-            QVERIFY(messages_.empty());
-        }
-    }
+}
 
-    // The neighbours a random move chooses from, by blank cell, in the order the draw uses.
-    void neighbourTable_data() {
-        QTest::addColumn<int>("blank");
-        QTest::addColumn<QList<int>>("cells");
-        const std::vector<QList<int>> expected = {
-            {2, 5},      {1, 3, 6},      {2, 4, 7},       {3, 8},
-            {1, 9, 6},   {2, 10, 5, 7},  {3, 11, 6, 8},   {4, 12, 7},
-            {5, 13, 10}, {6, 14, 9, 11}, {7, 15, 10, 12}, {8, 16, 11},
-            {14, 9},     {13, 15, 10},   {14, 16, 11},    {15, 12},
-        };
-        for (int b = 1; b <= board::kCells; ++b) {
-            QTest::addRow("blank in %d", b) << b << expected[static_cast<std::size_t>(b - 1)];
-        }
-    }
-    void neighbourTable() {
-        QFETCH(int, blank);
-        QFETCH(QList<int>, cells);
-        QCOMPARE(board::neighbourcount(blank), cells.size());
-        QList<int> offered;
+// The neighbours a random move chooses from, by blank cell, in the order the draw uses.
+TEST_CASE("the neighbours of each cell, in the order of the draw") {
+    // clang-format off
+    const std::vector<std::vector<int>> expected = {
+        {2, 5},      {1, 3, 6},      {2, 4, 7},       {3, 8},
+        {1, 9, 6},   {2, 10, 5, 7},  {3, 11, 6, 8},   {4, 12, 7},
+        {5, 13, 10}, {6, 14, 9, 11}, {7, 15, 10, 12}, {8, 16, 11},
+        {14, 9},     {13, 15, 10},   {14, 16, 11},    {15, 12},
+    };
+    // clang-format on
+    for (int blank = 1; blank <= board::kCells; ++blank) {
+        CAPTURE(blank);
+        std::vector<int> offered;
+        offered.reserve(4);
         for (int r = 0; r < board::neighbourcount(blank); ++r) {
-            offered << board::neighbour(blank, r);
+            offered.push_back(board::neighbour(blank, r));
         }
-        QCOMPARE(offered, cells);
+        CHECK(offered == expected[static_cast<std::size_t>(blank - 1)]);
         // Exactly the cells that share a side with the blank's cell.
         std::set<int> sides;
         for (int c = 1; c <= board::kCells; ++c) {
@@ -254,104 +304,135 @@ private slots:
                 sides.insert(c);
             }
         }
-        QCOMPARE(std::set<int>(offered.begin(), offered.end()), sides);
+        CHECK(std::set<int>(offered.begin(), offered.end()) == sides);
     }
+}
 
-    void longRandomWalksKeepTheInvariants() {
-        for (std::uint64_t seed : {1U, 2U, 3U}) {
-            toolkit::testing::SeedRandom(seed);
-            std::set<int> blanks;
-            for (int i = 0; i < 5000; ++i) {
-                const std::string before = layout();
-                board::randommove();
-                const std::string after = layout();
-                // Exactly one tile moved, into the blank.
-                int changed = 0;
-                for (std::size_t c = 0; c < after.size(); ++c) {
-                    changed += before[c] != after[c] ? 1 : 0;
-                }
-                QCOMPARE(changed, 2);
-                blanks.insert(board::blank());
-                const QString broken = support::brokenInvariant();
-                if (!broken.isEmpty()) {
-                    QFAIL(qPrintable(QStringLiteral("move %1: %2").arg(i).arg(broken)));
-                }
+TEST_CASE("long random walks keep the invariants and reach every cell") {
+    Board b;
+    for (const std::uint64_t seed : {1U, 2U, 3U}) {
+        CAPTURE(seed);
+        toolkit::testing::SeedRandom(seed);
+        std::set<int> blanks;
+        for (int i = 0; i < 5000; ++i) {
+            const std::string before = layout();
+            board::randommove();
+            // Exactly one tile moved, into the blank.
+            if (cellsChanged(before, layout()) != 2 || !support::brokenInvariant().empty()) {
+                CAPTURE(i);
+                CHECK(cellsChanged(before, layout()) == 2);
+                CHECK(support::brokenInvariant() == "");
+                break;
             }
-            QCOMPARE(blanks.size(), std::size_t{16});
+            blanks.insert(board::blank());
         }
-        QVERIFY(atPauses_.empty());
-        QVERIFY(messages_.empty());
+        CHECK(blanks.size() == 16U);
     }
+    for (const auto* button : b.buttons) {
+        CHECK(button->Enabled());
+    }
+    CHECK(b.atPauses.empty());
+    CHECK(b.messages.empty());
+}
 
-    void aShuffleLeavesEveryButtonEnabledAndTheBoardSolvable() {
-        toolkit::testing::SeedRandom(7);
+TEST_CASE("a shuffle leaves every button enabled and the board solvable") {
+    const Board b;
+    toolkit::testing::SeedRandom(7);
+    board::shuffle();
+    for (int t = 1; t <= board::kTiles; ++t) {
+        CAPTURE(t);
+        CHECK(tilebutton[t]->Enabled());
+    }
+    CHECK(support::solvable(layout()));
+    CHECK(layout() != kSolved);
+    CHECK(support::brokenInvariant() == "");
+    CHECK(b.atPauses.empty());
+    CHECK(b.messages.empty());
+}
+
+TEST_CASE("different seeds shuffle differently, the same seed alike") {
+    const Board b;
+    std::vector<std::string> results;
+    for (const std::uint64_t seed : {1U, 2U, 1U}) {
+        board::reset();
+        toolkit::testing::SeedRandom(seed);
         board::shuffle();
-        for (int t = 1; t <= board::kTiles; ++t) {
-            QVERIFY(tilebutton[t]->Enabled());
-        }
-        QVERIFY(support::solvable(layout()));
-        QVERIFY(layout() != kSolved);
-        compareInvariants();
-        QVERIFY(messages_.empty());
+        results.push_back(layout());
     }
+    CHECK(results[0] != results[1]);
+    CHECK(results[0] == results[2]);
+}
 
-    // Between two random moves, waiting events run: one posted before the shuffle sees the
-    // board exactly one move on, with the buttons enabled.
-    void eventsRunBetweenTwoRandomMoves() {
-        toolkit::testing::SeedRandom(11);
-        std::string seen;
-        bool enabledThen = false;
-        QMetaObject::invokeMethod(
-            form_.get(),
-            [&] {
-                seen = layout();
-                enabledThen = tilebutton[1]->Enabled() && tilebutton[15]->Enabled();
-            },
-            Qt::QueuedConnection);
+// With the same draws, a shuffle ends where 150 random moves end. For these seeds the walk
+// does not come back there within two moves, nor four moves earlier, so a shuffle of 146, 148
+// or 152 moves would end elsewhere; an odd number off, the blank would stand elsewhere.
+TEST_CASE("a shuffle is 150 random moves") {
+    const Board b;
+    for (const std::uint64_t seed : {3U, 8U, 13U}) {
+        CAPTURE(seed);
+        board::reset();
+        toolkit::testing::SeedRandom(seed);
         board::shuffle();
-        QVERIFY(enabledThen);
-        int changed = 0;
-        for (std::size_t c = 0; c < seen.size(); ++c) {
-            changed += seen[c] != kSolved[c] ? 1 : 0;
+        const std::string shuffled = layout();
+        board::reset();
+        toolkit::testing::SeedRandom(seed);
+        std::vector<std::string> walk{kSolved};  // walk[i]: after i random moves
+        for (int i = 0; i < board::kShuffleMoves + 2; ++i) {
+            board::randommove();
+            walk.push_back(layout());
         }
-        QCOMPARE(changed, 2);
-    }
-
-    void differentSeedsShuffleDifferently() {
-        std::vector<std::string> results;
-        for (std::uint64_t seed : {1U, 2U, 1U}) {
-            board::reset();
-            toolkit::testing::SeedRandom(seed);
-            board::shuffle();
-            results.push_back(layout());
+        CHECK(walk[150] == shuffled);
+        for (const std::size_t moves : {146U, 148U, 152U}) {
+            CAPTURE(moves);
+            CHECK(walk[moves] != shuffled);
         }
-        QVERIFY(results[0] != results[1]);
-        QCOMPARE(results[0], results[2]);
     }
+}
 
-    // The shuffle makes 150 moves and no more. An event that posts itself anew runs once in
-    // each round of event handling, so it sees every move, as each moves the blank.
-    void aShuffleMakesOneHundredFiftyMoves() {
-        int moves = 0;
-        bool counting = true;
-        std::int32_t lastBlank = board::blank();
-        std::function<void()> count = [&] {
-            if (board::blank() != lastBlank) {
-                ++moves;
-                lastBlank = board::blank();
-            }
-            if (counting) {
-                QMetaObject::invokeMethod(form_.get(), count, Qt::QueuedConnection);
-            }
-        };
-        QMetaObject::invokeMethod(form_.get(), count, Qt::QueuedConnection);
-        toolkit::testing::SeedRandom(5);
-        board::shuffle();
-        counting = false;
-        QCoreApplication::processEvents();
-        QCOMPARE(moves, board::kShuffleMoves);
-    }
-};
+// From here on the cases watch the event loop, which needs the window system.
 
-QTEST_MAIN(BoardTest)
-#include "board_test.moc"
+// Between two random moves, waiting events run: one posted before the shuffle sees the board
+// exactly one move on, with the buttons enabled.
+TEST_CASE("events run between two random moves") {
+    toolkit::Application.Initialize();
+    const Board b;
+    toolkit::testing::SeedRandom(11);
+    std::string seen;
+    bool enabledThen = false;
+    toolkit::testing::Post([&] {
+        seen = layout();
+        enabledThen = tilebutton[1]->Enabled() && tilebutton[15]->Enabled();
+    });
+    board::shuffle();
+    REQUIRE(seen.size() == kSolved.size());
+    CHECK(cellsChanged(seen, kSolved) == 2);
+    CHECK(enabledThen);
+}
+
+// An action that posts itself anew runs once each time the queue is handled, so it sees every
+// move, as each moves the blank.
+TEST_CASE("a shuffle handles the queue after each of its 150 moves") {
+    toolkit::Application.Initialize();
+    const Board b;
+    int moves = 0;
+    int rounds = 0;
+    bool counting = true;
+    std::int32_t lastBlank = board::blank();
+    std::function<void()> count = [&] {
+        ++rounds;
+        if (board::blank() != lastBlank) {
+            ++moves;
+            lastBlank = board::blank();
+        }
+        if (counting) {
+            toolkit::testing::Post(count);
+        }
+    };
+    toolkit::testing::Post(count);
+    toolkit::testing::SeedRandom(5);
+    board::shuffle();
+    counting = false;
+    toolkit::Application.ProcessMessages();
+    CHECK(moves == board::kShuffleMoves);
+    CHECK(rounds == board::kShuffleMoves + 1);
+}

@@ -1,446 +1,542 @@
-// The main window as the resource description builds it, with its handlers and the keyboard
-// hook, driven through its window as the window system would drive it.
+// The main window as its description builds it, with its handlers and the keyboard hook,
+// driven as the window system drives it: presses at points of the window, keys to whatever
+// has the focus, the box as the user sees it. Written against the toolkit's contract alone.
 
-#include <QKeyEvent>
-#include <QMessageBox>
-#include <QTest>
-#include <QTimer>
+#include <cstdint>
+#include <doctest/doctest.h>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "board/tables.h"
 #include "support/positions.h"
-#include "support/warnings.h"
+#include "toolkit/description.h"
 #include "toolkit/testing.h"
+#include "toolkit/toolkit.h"
 #include "ui/form1.h"
+
+namespace tt = toolkit::testing;
 
 using board::cellxy;
 using board::tilebutton;
 using support::arrange;
 using support::layout;
 using toolkit::Application;
+using toolkit::VK_DOWN;
+using toolkit::VK_LEFT;
+using toolkit::VK_RETURN;
+using toolkit::VK_RIGHT;
+using toolkit::VK_TAB;
+using toolkit::VK_UP;
 
 namespace {
 
+const std::string kSolved{support::kSolved};
+const std::string kTitle = "Сдвигуша by Drovnik";
+
+// The tile's button, found by the name the description gives it.
 toolkit::TButton* button(int tile) {
-    return Form1->findChild<toolkit::TButton*>(QStringLiteral("Button%1").arg(tile));
-}
-
-QPoint centreOf(int tile) {
-    return button(tile)->geometry().center();
-}
-
-QWindow* window() {
-    return Form1->windowHandle();
-}
-
-// Counts paints of the window and notes the position the first one shows.
-class PaintWatch : public QObject {
-public:
-    int paints = 0;
-    std::string firstPainted;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && ++paints == 1) {
-            firstPainted = layout();
+    const std::string name = "Button" + std::to_string(tile);
+    for (const auto& control : Form1->Controls()) {
+        if (control->Name == name) {
+            return control.get();
         }
-        return QObject::eventFilter(watched, event);
     }
+    return nullptr;
+}
+
+struct Point {
+    int x;
+    int y;
 };
+
+Point centreOf(int tile) {
+    const toolkit::TButton& b = *tilebutton[tile];
+    return {b.Left() + b.Width / 2, b.Top() + b.Height / 2};
+}
+
+void click(Point at, int gapMs = 1000) {
+    tt::Click(*Form1, at.x, at.y, gapMs);
+}
+
+void clickTile(int tile) {
+    click(centreOf(tile));
+}
+
+int cellsChanged(const std::string& from, const std::string& to) {
+    int changed = 0;
+    for (std::size_t c = 0; c < from.size(); ++c) {
+        changed += from[c] != to[c] ? 1 : 0;
+    }
+    return changed;
+}
+
+// The window system set up once, the pauses skipped and the box's text collected; the form
+// released after each case.
+class Game {
+public:
+    Game() {
+        Application.Initialize();
+        Application.Title = kTitle;
+        tt::SeedRandom(1);
+        tt::InterceptPauses([] {});
+        tt::InterceptMessages([this](std::string_view text) { messages.emplace_back(text); });
+    }
+    ~Game() {
+        Application.ReleaseForms();
+        Form1 = nullptr;
+        tt::InterceptPauses({});
+        tt::InterceptMessages({});
+    }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+    Game(Game&&) = delete;
+    Game& operator=(Game&&) = delete;
+
+    // Starts the game as Application.Run does, without its loop, and waits for the window to
+    // take the keyboard.
+    static void start() {
+        Application.CreateForm(Form1);
+        tt::ShowMainForm();
+        tt::Activate(*Form1);
+        REQUIRE(tt::IsActive(*Form1));
+    }
+
+    std::vector<std::string> messages;
+};
+
+const std::vector<std::string> kCongratulated{"Поздравляю!"};
+
+void collectNames(const toolkit::DescriptionObject& object, std::set<std::string>& objects,
+                  std::set<std::string>& handlers) {
+    for (const toolkit::DescriptionProperty& property : object.properties) {
+        if (property.name.rfind("On", 0) == 0) {
+            handlers.insert(property.value.text);
+        }
+    }
+    for (const toolkit::DescriptionObject& child : object.children) {
+        objects.insert(child.name);
+        collectNames(child, objects, handlers);
+    }
+}
 
 }  // namespace
 
-class FormTest : public QObject {
-    Q_OBJECT
+// ---- The names the description binds by ----
 
-    std::vector<std::string> messages_;
-
-    // Starts the game as Application.Run does, without its loop.
-    void start() {
-        Application.CreateForm(Form1);
-        toolkit::testing::ShowMainForm();
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+TEST_CASE("the description names exactly the fields and handlers the form publishes") {
+    const toolkit::DescriptionObject root = toolkit::ReadDescription(TForm1::Published.description);
+    CHECK(root.className == TForm1::Published.className);
+    std::set<std::string> objects;
+    std::set<std::string> handlers;
+    collectNames(root, objects, handlers);
+    std::set<std::string> fields;
+    for (const auto& field : TForm1::Published.fields) {
+        fields.emplace(field.first);
     }
-
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(window(), key, modifiers);
+    std::set<std::string> published;
+    for (const auto& handler : TForm1::Published.handlers) {
+        published.emplace(handler.first);
     }
-
-private slots:
-    void initTestCase() {
-        Application.Initialize();
-        Application.Title = "Сдвигуша by Drovnik";
-    }
-
-    void init() {
-        support::failOnUnexpectedWarnings();
-        toolkit::testing::SeedRandom(1);
-        toolkit::testing::InterceptPauses([] {});
-        messages_.clear();
-        toolkit::testing::InterceptMessages(
-            [this](std::string_view text) { messages_.emplace_back(text); });
-    }
-
-    void cleanup() {
-        Application.ReleaseForms();
-        Form1 = nullptr;
-        toolkit::testing::InterceptPauses({});
-        toolkit::testing::InterceptMessages({});
-    }
-
-    void theWindow() {
-        Application.CreateForm(Form1);
-        QCOMPARE(Form1->windowTitle(), QString("Сдвигуша by Drovnik"));
-        QCOMPARE(Form1->size(), QSize(235, 235));
-        QCOMPARE(Form1->minimumSize(), QSize(235, 235));
-        QCOMPARE(Form1->maximumSize(), QSize(235, 235));
-        QCOMPARE(Form1->pos(), QPoint(266, 116));
-        const Qt::WindowFlags flags = Form1->windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(Form1->windowIcon().availableSizes().contains(QSize(32, 32)));
-        // No application display name: Qt would append it to the title.
-        QVERIFY(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
-    }
-
-    void theTilesAsDesigned() {
-        Application.CreateForm(Form1);
-        for (int n = 1; n <= board::kTiles; ++n) {
-            toolkit::TButton* tile = button(n);
-            QVERIFY(tile != nullptr);
-            QCOMPARE(tilebutton[n], tile);
-            QCOMPARE(tile->geometry(),
-                     QRect(10 + 55 * ((n - 1) % 4), 10 + 55 * ((n - 1) / 4), 50, 50));
-            QCOMPARE(tile->text(), QString::number(n));
-            QCOMPARE(tile->focusPolicy(), Qt::ClickFocus);
-            QCOMPARE(QFontInfo(tile->font()).pixelSize(), 24);
-            if (n < board::kTiles) {
-                QCOMPARE(tile->nextInFocusChain(), button(n + 1));
+    CHECK(fields.size() == TForm1::Published.fields.size());  // each name once
+    CHECK(published.size() == TForm1::Published.handlers.size());
+    CHECK(objects == fields);
+    CHECK(handlers == published);
+    // Each event names the handler of its own object.
+    for (const toolkit::DescriptionObject& child : root.children) {
+        CAPTURE(child.name);
+        std::string onClick;
+        for (const toolkit::DescriptionProperty& property : child.properties) {
+            if (property.name == "OnClick") {
+                onClick = property.value.text;
             }
         }
-        QVERIFY(Form1->childAt(200, 200) == nullptr);  // the bottom-right cell is empty
+        CHECK(onClick == child.name + "Click");
     }
+}
 
-    // Each tile's click reaches its own handler, which moves that tile and focuses it.
-    void everyTileClickMovesItsOwnTile() {
-        start();
-        for (int n = 1; n <= board::kTiles; ++n) {
-            // Tile n alone next to the blank in its row: the blank goes right after it.
-            std::string position(support::kSolved);
-            const int cell = n % 4 == 0 ? n - 1 : n + 1;  // a neighbour in the same row
-            std::swap(position[static_cast<std::size_t>(cell - 1)], position[15]);
-            arrange(position);
-            QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(n));
-            QCOMPARE(tilebutton[n]->pos(), QPoint(cellxy[cell].x, cellxy[cell].y));
-            QCOMPARE(QApplication::focusWidget(), button(n));
-        }
+TEST_CASE_FIXTURE(Game, "building the form fills every field and binds every event") {
+    Application.CreateForm(Form1);
+    REQUIRE(Form1 != nullptr);
+    CHECK(Application.MainForm() == Form1);
+    CHECK(Form1->Controls().size() == TForm1::Published.fields.size());
+    for (const auto& field : TForm1::Published.fields) {
+        const std::string name{field.first};
+        CAPTURE(name);
+        toolkit::TButton* tile = Form1->*field.second;
+        REQUIRE(tile != nullptr);
+        CHECK(tile->Name == name);
+        CHECK(static_cast<bool>(tile->OnClick));
     }
-
-    void aClickOnATileNotNextToTheBlankDoesNothingButFocus() {
-        start();
-        arrange("12345.6789ABCDEF");
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(1));
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(15));
-        QCOMPARE(layout(), "12345.6789ABCDEF");
-        QCOMPARE(QApplication::focusWidget(), button(15));
-        // A click on the blank cell or a gap does nothing either.
-        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(cellxy[6].x + 25, cellxy[6].y + 25));
-        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(62, 30));
-        QCOMPARE(layout(), "12345.6789ABCDEF");
+    // OnCreate ran FormCreate: the hook is in place and the board has the buttons.
+    CHECK(static_cast<bool>(Application.OnMessage));
+    for (int n = 1; n <= board::kTiles; ++n) {
+        CAPTURE(n);
+        CHECK(tilebutton[n] == button(n));
     }
-
-    void startUpShufflesBeforeTheFirstPaint() {
-        Application.CreateForm(Form1);
-        QCOMPARE(layout(), support::kSolved);
-        PaintWatch watch;
-        Form1->installEventFilter(&watch);
-        toolkit::testing::ShowMainForm();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QVERIFY(watch.paints > 0);
-        QVERIFY(watch.firstPainted != support::kSolved);
-        QVERIFY(layout() != support::kSolved);
-        QVERIFY(support::solvable(layout()));
-        Form1->removeEventFilter(&watch);
+    // Each button's OnClick moves that very button: tile n alone next to the blank.
+    for (int n = 1; n <= board::kTiles; ++n) {
+        CAPTURE(n);
+        std::string position = kSolved;
+        const int cell = n % 4 == 0 ? n - 1 : n + 1;  // a neighbour in the same row
+        std::swap(position[static_cast<std::size_t>(cell - 1)], position[15]);
+        arrange(position);
+        button(n)->OnClick();
+        CHECK(tilebutton[n]->Left() == cellxy[cell].x);
+        CHECK(tilebutton[n]->Top() == cellxy[cell].y);
     }
-
-    void laterActivationsDoNotShuffle() {
-        start();
-        const std::string shuffled = layout();
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
-        Form1->showMinimized();
-        Form1->showNormal();
-        QCOMPARE(layout(), shuffled);
-    }
-
-    // From the solved board. A tile next to the blank slides away under the pointer at the
-    // first click; the second press then lands on the empty cell, which pairs with nothing.
-    void doubleClicks_data() {
-        QTest::addColumn<QPoint>("at");
-        QTest::addColumn<QString>("after");  // empty where the board is shuffled
-        QTest::newRow("margin") << QPoint(3, 120) << "";
-        QTest::newRow("gap between tiles") << QPoint(62, 90) << "";
-        QTest::newRow("blank cell") << QPoint(200, 200) << "";
-        QTest::newRow("tile next to the blank") << QPoint(200, 145) << "123456789AB.DEFC";
-        QTest::newRow("tile far from the blank") << QPoint(35, 35) << support::kSolved.data();
-    }
-    void doubleClicks() {
-        QFETCH(QPoint, at);
-        QFETCH(QString, after);
-        start();
+    // The form's own events shuffle.
+    for (const auto* event : {&Form1->OnActivate, &Form1->OnDblClick}) {
         board::reset();
-        QTest::mouseDClick(window(), Qt::LeftButton, {}, at);
-        if (after.isEmpty()) {
-            int moved = 0;
-            for (std::size_t c = 0; c < support::kSolved.size(); ++c) {
-                moved += layout()[c] != support::kSolved[c] ? 1 : 0;
-            }
-            QVERIFY2(moved > 2, layout().c_str());
+        REQUIRE(static_cast<bool>(*event));
+        (*event)();
+        CHECK(cellsChanged(layout(), kSolved) > 2);
+    }
+}
+
+TEST_CASE_FIXTURE(Game, "the window and its tiles as described") {
+    Application.CreateForm(Form1);
+    CHECK(Form1->Caption == kTitle);
+    CHECK(Form1->ClientWidth == 235);
+    CHECK(Form1->ClientHeight == 235);
+    CHECK(Form1->Left() == 266);
+    CHECK(Form1->Top() == 116);
+    CHECK(Form1->BorderStyle == toolkit::TBorderStyle::bsSingle);
+    CHECK(Form1->BorderIcons.biSystemMenu);
+    CHECK(Form1->BorderIcons.biMinimize);
+    CHECK_FALSE(Form1->BorderIcons.biMaximize);
+    CHECK(Form1->Font.Height == 11);
+    for (int n = 1; n <= board::kTiles; ++n) {
+        CAPTURE(n);
+        const toolkit::TButton& tile = *button(n);
+        CHECK(tile.Left() == 10 + 55 * ((n - 1) % 4));
+        CHECK(tile.Top() == 10 + 55 * ((n - 1) / 4));
+        CHECK(tile.Width == 50);
+        CHECK(tile.Height == 50);
+        CHECK(tile.Caption == std::to_string(n));
+        CHECK_FALSE(tile.ParentFont);
+        CHECK(tile.Font.Height == 24);
+        CHECK(tile.TabOrder == n - 1);
+        CHECK_FALSE(tile.TabStop);
+    }
+}
+
+// ---- Clicks ----
+
+// Each tile's click reaches its own handler, which moves that tile and focuses it.
+TEST_CASE_FIXTURE(Game, "every tile's click moves that tile and focuses it") {
+    start();
+    for (int n = 1; n <= board::kTiles; ++n) {
+        CAPTURE(n);
+        // Tile n alone next to the blank in its row: the blank goes beside it.
+        std::string position = kSolved;
+        const int cell = n % 4 == 0 ? n - 1 : n + 1;
+        std::swap(position[static_cast<std::size_t>(cell - 1)], position[15]);
+        arrange(position);
+        clickTile(n);
+        CHECK(tilebutton[n]->Left() == cellxy[cell].x);
+        CHECK(tilebutton[n]->Top() == cellxy[cell].y);
+        CHECK(tt::FocusedButton() == button(n));
+    }
+}
+
+TEST_CASE_FIXTURE(Game, "a click on a tile away from the blank only focuses it") {
+    start();
+    arrange("12345.6789ABCDEF");
+    clickTile(1);
+    clickTile(15);
+    CHECK(layout() == "12345.6789ABCDEF");
+    CHECK(tt::FocusedButton() == button(15));
+    // A click on the blank cell or a gap does nothing either.
+    click({cellxy[6].x + 25, cellxy[6].y + 25});
+    click({62, 30});
+    CHECK(layout() == "12345.6789ABCDEF");
+    CHECK(messages.empty());
+}
+
+// ---- Activation ----
+
+// The shuffle runs as the window is first shown, before the queue, and the first paint that
+// waits in it, is handled: what was posted before sees the board one move on.
+TEST_CASE_FIXTURE(Game, "the first showing shuffles before anything waiting is handled") {
+    Application.CreateForm(Form1);
+    CHECK(layout() == kSolved);
+    std::string firstHandled;
+    tt::Post([&] { firstHandled = layout(); });
+    tt::ShowMainForm();
+    REQUIRE(firstHandled.size() == kSolved.size());
+    CHECK(cellsChanged(firstHandled, kSolved) == 2);
+    CHECK(cellsChanged(layout(), kSolved) > 2);
+    CHECK(support::solvable(layout()));
+}
+
+TEST_CASE_FIXTURE(Game, "later activations do not shuffle") {
+    start();
+    const std::string shuffled = layout();
+    tt::Minimise(*Form1);
+    tt::Restore(*Form1);
+    tt::Activate(*Form1);
+    CHECK(tt::IsActive(*Form1));
+    CHECK(layout() == shuffled);
+}
+
+// ---- Double-clicks ----
+
+// From the solved board. A tile next to the blank slides away under the pointer at the first
+// press; the second then lands on the empty cell, which pairs with nothing.
+TEST_CASE_FIXTURE(Game, "double-clicks") {
+    struct Row {
+        std::string name;
+        Point at;
+        std::string after;  // empty where the board is shuffled
+    };
+    const std::vector<Row> rows = {
+        {"on the margin", {3, 120}, ""},
+        {"on a gap between tiles", {62, 90}, ""},
+        {"on the blank cell", {200, 200}, ""},
+        {"on a tile next to the blank", {200, 145}, "123456789AB.DEFC"},
+        {"on a tile far from the blank", {35, 35}, kSolved},
+    };
+    start();
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        board::reset();
+        click(row.at);
+        click(row.at, 50);
+        if (row.after.empty()) {
+            CHECK(cellsChanged(layout(), kSolved) > 2);
         } else {
-            QCOMPARE(QString::fromStdString(layout()), after);
+            CHECK(layout() == row.after);
         }
-        QVERIFY(support::brokenInvariant().isEmpty());
+        CHECK(support::brokenInvariant() == "");
     }
+}
 
-    // Each arrow key moves the tile on the blank's far side, if there is one.
-    void arrowKeys_data() {
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("after");
-        const QString inside = "12345.6789ABCDEF";
-        QTest::newRow("Left, inside") << inside << int(Qt::Key_Left) << "123456.789ABCDEF";
-        QTest::newRow("Right, inside") << inside << int(Qt::Key_Right) << "1234.56789ABCDEF";
-        QTest::newRow("Up, inside") << inside << int(Qt::Key_Up) << "123459678.ABCDEF";
-        QTest::newRow("Down, inside") << inside << int(Qt::Key_Down) << "1.34526789ABCDEF";
-        const QString topLeft = ".123456789ABCDEF";
-        QTest::newRow("Left, top-left") << topLeft << int(Qt::Key_Left) << "1.23456789ABCDEF";
-        QTest::newRow("Up, top-left") << topLeft << int(Qt::Key_Up) << "4123.56789ABCDEF";
-        QTest::newRow("Right, top-left") << topLeft << int(Qt::Key_Right) << topLeft;
-        QTest::newRow("Down, top-left") << topLeft << int(Qt::Key_Down) << topLeft;
-        const QString bottomRight = "123456789ABCDEF.";
-        QTest::newRow("Right, bottom-right")
-            << bottomRight << int(Qt::Key_Right) << "123456789ABCDE.F";
-        QTest::newRow("Down, bottom-right")
-            << bottomRight << int(Qt::Key_Down) << "123456789AB.DEFC";
-        QTest::newRow("Left, bottom-right") << bottomRight << int(Qt::Key_Left) << bottomRight;
-        QTest::newRow("Up, bottom-right") << bottomRight << int(Qt::Key_Up) << bottomRight;
-        const QString topRight = "123.456789ABCDEF";
-        QTest::newRow("Left, top-right") << topRight << int(Qt::Key_Left) << topRight;
-        QTest::newRow("Up, top-right") << topRight << int(Qt::Key_Up) << "1237456.89ABCDEF";
-        const QString bottomLeft = "123456789ABC.DEF";
-        QTest::newRow("Right, bottom-left") << bottomLeft << int(Qt::Key_Right) << bottomLeft;
-        QTest::newRow("Down, bottom-left") << bottomLeft << int(Qt::Key_Down) << "12345678.ABC9DEF";
-    }
-    void arrowKeys() {
-        QFETCH(QString, start);
-        QFETCH(int, key);
-        QFETCH(QString, after);
-        this->start();
-        arrange(start.toStdString());
-        press(Qt::Key(key));
-        QCOMPARE(QString::fromStdString(layout()), after);
-        QVERIFY(support::brokenInvariant().isEmpty());
-    }
+TEST_CASE_FIXTURE(Game, "after a shuffle no tile has the focus") {
+    start();
+    clickTile(1);
+    CHECK(tt::FocusedButton() == button(1));
+    Form1->DblClick();
+    CHECK(tt::FocusedButton() == nullptr);
+}
 
-    void modifiersMakeNoDifference_data() {
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::newRow("Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier);
-        QTest::newRow("Ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier);
-        QTest::newRow("keypad") << Qt::KeyboardModifiers(Qt::KeypadModifier);
+// ---- Keys ----
+
+// Each arrow key moves the tile on the blank's far side, if there is one.
+TEST_CASE_FIXTURE(Game, "arrow keys") {
+    struct Row {
+        std::string start;
+        std::uintptr_t key;
+        std::string after;
+    };
+    const std::string inside = "12345.6789ABCDEF";
+    const std::string topLeft = ".123456789ABCDEF";
+    const std::string bottomRight = "123456789ABCDEF.";
+    const std::string topRight = "123.456789ABCDEF";
+    const std::string bottomLeft = "123456789ABC.DEF";
+    const std::vector<Row> rows = {
+        {inside, VK_LEFT, "123456.789ABCDEF"},
+        {inside, VK_RIGHT, "1234.56789ABCDEF"},
+        {inside, VK_UP, "123459678.ABCDEF"},
+        {inside, VK_DOWN, "1.34526789ABCDEF"},
+        {topLeft, VK_LEFT, "1.23456789ABCDEF"},
+        {topLeft, VK_UP, "4123.56789ABCDEF"},
+        {topLeft, VK_RIGHT, topLeft},
+        {topLeft, VK_DOWN, topLeft},
+        {bottomRight, VK_RIGHT, "123456789ABCDE.F"},
+        {bottomRight, VK_DOWN, "123456789AB.DEFC"},
+        {bottomRight, VK_LEFT, bottomRight},
+        {bottomRight, VK_UP, bottomRight},
+        {topRight, VK_LEFT, topRight},
+        {topRight, VK_UP, "1237456.89ABCDEF"},
+        {bottomLeft, VK_RIGHT, bottomLeft},
+        {bottomLeft, VK_DOWN, "12345678.ABC9DEF"},
+    };
+    start();
+    for (const Row& row : rows) {
+        CAPTURE(row.start);
+        CAPTURE(row.key);
+        arrange(row.start);
+        tt::Key(row.key);
+        CHECK(layout() == row.after);
+        CHECK(support::brokenInvariant() == "");
     }
-    void modifiersMakeNoDifference() {
-        QFETCH(Qt::KeyboardModifiers, modifiers);
-        start();
+}
+
+TEST_CASE_FIXTURE(Game, "modifiers make no difference to an arrow key") {
+    const std::vector<std::pair<std::string, tt::Modifiers>> rows = {
+        {"Shift", {true, false, false, false}},
+        {"Ctrl", {false, true, false, false}},
+        {"keypad", {false, false, false, true}},
+    };
+    start();
+    for (const auto& row : rows) {
+        CAPTURE(row.first);
         arrange("12345.6789ABCDEF");
-        press(Qt::Key_Left, modifiers);
-        QCOMPARE(layout(), "123456.789ABCDEF");
+        tt::Key(VK_LEFT, row.second);
+        CHECK(layout() == "123456.789ABCDEF");
     }
+}
 
-    // The hook swallows the four arrows, moved or not, and nothing else.
-    void handled_data() {
-        QTest::addColumn<int>("message");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<bool>("handled");
-        const int down = int(toolkit::WM_KEYDOWN);
-        const int up = int(toolkit::WM_KEYUP);
-        QTest::newRow("Left, moves") << down << 37 << true;
-        QTest::newRow("Up, moves") << down << 38 << true;
-        QTest::newRow("Right, nothing to move") << down << 39 << true;
-        QTest::newRow("Down, nothing to move") << down << 40 << true;
-        QTest::newRow("release of an arrow") << up << 37 << false;
-        QTest::newRow("Enter") << down << 13 << false;
-        QTest::newRow("Tab") << down << 9 << false;
-        QTest::newRow("Space") << down << 32 << false;
-        QTest::newRow("Home, below the arrows") << down << 36 << false;
-        QTest::newRow("Select, above the arrows") << down << 41 << false;
-        QTest::newRow("no code") << down << 0 << false;
-    }
-    void handled() {
-        QFETCH(int, message);
-        QFETCH(int, key);
-        QFETCH(bool, handled);
-        start();
+// The hook swallows the four arrows, moved or not, and nothing else.
+TEST_CASE_FIXTURE(Game, "the hook swallows the arrow keys and only those") {
+    struct Row {
+        std::string name;
+        std::uint32_t message;
+        std::uintptr_t key;
+        bool handled;
+    };
+    const std::uint32_t down = toolkit::WM_KEYDOWN;
+    const std::uint32_t up = toolkit::WM_KEYUP;
+    const std::vector<Row> rows = {
+        {"Left, moves", down, 37, true},
+        {"Up, moves", down, 38, true},
+        {"Right, nothing to move", down, 39, true},
+        {"Down, nothing to move", down, 40, true},
+        {"release of an arrow", up, 37, false},
+        {"Enter", down, 13, false},
+        {"Tab", down, 9, false},
+        {"Space", down, 32, false},
+        {"Home, below the arrows", down, 36, false},
+        {"Select, above the arrows", down, 41, false},
+        {"no code", down, 0, false},
+    };
+    start();
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
         arrange("123456789ABCDEF.");
-        toolkit::TMsg msg{std::uint32_t(message), std::uintptr_t(key)};
-        bool result = false;
-        Form1->HandleMessages(msg, result);
-        QCOMPARE(result, handled);
+        toolkit::TMsg msg{row.message, row.key};
+        bool handled = false;
+        Form1->HandleMessages(msg, handled);
+        CHECK(handled == row.handled);
     }
+}
 
-    // Qt would move the focus between buttons with the arrows; here only a move does, to the
-    // tile that moved.
-    void arrowKeysNeverMoveTheFocus() {
-        start();
-        arrange(".123456789ABCDEF");
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(5));  // diagonal: no move
-        QCOMPARE(QApplication::focusWidget(), button(5));
-        press(Qt::Key_Right);
-        press(Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), button(5));
-        QCOMPARE(layout(), ".123456789ABCDEF");
-        press(Qt::Key_Left);
-        QCOMPARE(layout(), "1.23456789ABCDEF");
-        QCOMPARE(QApplication::focusWidget(), button(1));
-    }
+// Qt, for one, would move the focus between the buttons with the arrows; here only a move
+// does, to the tile that moved.
+TEST_CASE_FIXTURE(Game, "arrow keys never move the focus but by a move") {
+    start();
+    arrange(".123456789ABCDEF");
+    clickTile(5);  // diagonal: no move
+    CHECK(tt::FocusedButton() == button(5));
+    tt::Key(VK_RIGHT);
+    tt::Key(VK_DOWN);
+    CHECK(tt::FocusedButton() == button(5));
+    CHECK(layout() == ".123456789ABCDEF");
+    tt::Key(VK_LEFT);
+    CHECK(layout() == "1.23456789ABCDEF");
+    CHECK(tt::FocusedButton() == button(1));
+}
 
-    // Handled is set only after the click has returned: after the move and its box.
-    void handledIsSetAfterTheMoveAndItsBox() {
-        start();
-        arrange("123456789ABCDE.F");
-        toolkit::TMsg msg{toolkit::WM_KEYDOWN, toolkit::VK_LEFT};
-        bool result = false;
-        bool handledWhileBoxOpen = true;
-        toolkit::testing::InterceptMessages(
-            [&](std::string_view) { handledWhileBoxOpen = result; });
-        Form1->HandleMessages(msg, result);
-        QVERIFY(!handledWhileBoxOpen);
-        QVERIFY(result);
-        QCOMPARE(layout(), support::kSolved);
-    }
+// Handled is set only after the click has returned: after the move and its box.
+TEST_CASE_FIXTURE(Game, "Handled is set after the move and its box") {
+    start();
+    arrange("123456789ABCDE.F");
+    toolkit::TMsg msg{toolkit::WM_KEYDOWN, VK_LEFT};
+    bool handled = false;
+    bool handledWhileBoxOpen = true;
+    tt::InterceptMessages([&](std::string_view) { handledWhileBoxOpen = handled; });
+    Form1->HandleMessages(msg, handled);
+    CHECK_FALSE(handledWhileBoxOpen);
+    CHECK(handled);
+    CHECK(layout() == kSolved);
+}
 
-    void enterMovesTheLastMovedTileBack() {
-        start();
-        arrange("12345.6789ABCDEF");
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(6));
-        QCOMPARE(layout(), "123456.789ABCDEF");
-        press(Qt::Key_Return);
-        QCOMPARE(layout(), "12345.6789ABCDEF");
-        press(Qt::Key_Up);  // a key's move focuses its tile, too
-        QCOMPARE(layout(), "123459678.ABCDEF");
-        press(Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(layout(), "12345.6789ABCDEF");
-        press(Qt::Key_Return, Qt::ShiftModifier);
-        QCOMPARE(layout(), "12345.6789ABCDEF");
-    }
+TEST_CASE_FIXTURE(Game, "Enter moves the last moved tile back, without Shift") {
+    start();
+    arrange("12345.6789ABCDEF");
+    clickTile(6);
+    CHECK(layout() == "123456.789ABCDEF");
+    tt::Key(VK_RETURN);
+    CHECK(layout() == "12345.6789ABCDEF");
+    tt::Key(VK_UP);  // a key's move focuses its tile, too
+    CHECK(layout() == "123459678.ABCDEF");
+    tt::Key(VK_RETURN, {false, false, false, true});  // the keypad's Enter
+    CHECK(layout() == "12345.6789ABCDEF");
+    tt::Key(VK_RETURN, {true, false, false, false});
+    CHECK(layout() == "12345.6789ABCDEF");
+    tt::Key(VK_RETURN, {false, true, false, false});
+    CHECK(layout() == "12345.6789ABCDEF");
+}
 
-    void tabDoesNothing() {
-        start();
-        arrange("12345.6789ABCDEF");
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(6));
-        press(Qt::Key_Tab);
-        press(Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), button(6));
-        QCOMPARE(layout(), "123456.789ABCDEF");
-    }
+TEST_CASE_FIXTURE(Game, "Tab does nothing") {
+    start();
+    arrange("12345.6789ABCDEF");
+    clickTile(6);
+    tt::Key(VK_TAB);
+    tt::Key(VK_TAB, {true, false, false, false});
+    CHECK(tt::FocusedButton() == button(6));
+    CHECK(layout() == "123456.789ABCDEF");
+}
 
-    void afterAShuffleNoTileHasTheFocus() {
-        start();
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(1));
-        QCOMPARE(QApplication::focusWidget(), button(1));
-        Form1->DblClick();
-        QVERIFY(QApplication::focusWidget() == nullptr);
-    }
+// ---- The box ----
 
-    void solvingShowsTheBoxAndTheBoardStaysSolved() {
-        start();
-        arrange("123456789ABCDE.F");
-        press(Qt::Key_Left);
-        QCOMPARE(messages_, std::vector<std::string>{"Поздравляю!"});
-        QCOMPARE(layout(), support::kSolved);
-        // Closing the box gives the window its focus back without a new shuffle.
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
-        QCOMPARE(layout(), support::kSolved);
-    }
+TEST_CASE_FIXTURE(Game, "solving shows the box, and the board stays solved") {
+    start();
+    arrange("123456789ABCDE.F");
+    tt::Key(VK_LEFT);
+    CHECK(messages == kCongratulated);
+    CHECK(layout() == kSolved);
+    // The window gets the keyboard back without a new shuffle.
+    tt::Activate(*Form1);
+    CHECK(tt::IsActive(*Form1));
+    CHECK(layout() == kSolved);
+    CHECK(messages == kCongratulated);
+}
 
-    // With the real box: arrow keys still move tiles beneath it, and solving again opens a
-    // second box on top of the first. Each step runs from a timer of its own, since a timer
-    // does not fire again while its handler waits in a box.
-    void arrowKeysWorkUnderTheBox() {
-        toolkit::testing::InterceptMessages({});
-        start();
-        arrange("123456789ABCDE.F");
-        std::vector<QString> boxes;
-        std::string beneath;
-        QMessageBox* first = nullptr;
-        bool busy = false;
-        int step = 0;
-        QTimer driver;
-        driver.setInterval(5);
-        connect(&driver, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || busy) {
-                return;
-            }
-            QWindow* boxWindow = box->windowHandle();
-            if (step == 0) {
-                first = box;
-                boxes.push_back(box->windowTitle() + ": " + box->text());
-                busy = true;
-                QTimer::singleShot(0, [&, boxWindow] {
-                    QTest::keyClick(boxWindow, Qt::Key_Right);
-                    beneath = layout();
-                    busy = false;
-                    QTest::keyClick(boxWindow, Qt::Key_Left);  // solves again
-                });
-            } else if (step == 1 && box != first) {
-                boxes.push_back(box->windowTitle() + ": " + box->text());
-                QTimer::singleShot(0, [boxWindow] { QTest::keyClick(boxWindow, Qt::Key_Escape); });
-            } else if (step == 2 && box == first) {
-                QTimer::singleShot(0, [boxWindow] { QTest::keyClick(boxWindow, Qt::Key_Return); });
-            } else {
-                return;
-            }
-            ++step;
+// With the real box: arrow keys still move tiles beneath it, and solving again opens a second
+// box on top of the first. Esc closes the second, Enter the first.
+TEST_CASE_FIXTURE(Game, "arrow keys work under the box") {
+    tt::InterceptMessages({});
+    start();
+    arrange("123456789ABCDE.F");
+    std::vector<std::string> seen;
+    std::string beneath;
+    tt::WhenBoxOpens([&](const tt::BoxView& first) {
+        seen.push_back("open: " + first.title + ": " + first.text);
+        tt::Key(VK_RIGHT);
+        beneath = layout();
+        tt::WhenBoxOpens([&](const tt::BoxView& second) {
+            seen.push_back("open: " + second.title + ": " + second.text);
+            tt::Key(toolkit::VK_ESCAPE);
+            seen.emplace_back("escaped");
         });
-        driver.start();
-        press(Qt::Key_Left);
-        driver.stop();
-        QCOMPARE(step, 3);
-        QCOMPARE(boxes, (std::vector<QString>{"Сдвигуша by Drovnik: Поздравляю!",
-                                              "Сдвигуша by Drovnik: Поздравляю!"}));
-        QCOMPARE(beneath, "123456789ABCDE.F");
-        QCOMPARE(layout(), support::kSolved);
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
-    }
+        tt::Key(VK_LEFT);  // solves again
+        tt::Key(VK_RETURN);
+        seen.emplace_back("entered");
+    });
+    tt::Key(VK_LEFT);
+    const std::string box = "open: " + kTitle + ": Поздравляю!";
+    CHECK(seen == std::vector<std::string>{box, box, "escaped", "entered"});
+    CHECK(beneath == "123456789ABCDE.F");
+    CHECK(layout() == kSolved);
+    // The boxes are gone: keys reach the window again.
+    tt::Key(VK_RIGHT);
+    CHECK(layout() == "123456789ABCDE.F");
+    tt::Activate(*Form1);
+    CHECK(layout() == "123456789ABCDE.F");
+}
 
-    // A click between two random moves is the user's: it pauses, and may congratulate.
-    void aMoveDuringAShuffleIsTheUsers() {
-        start();
-        board::reset();
-        int pauses = 0;
-        toolkit::testing::InterceptPauses([&] { ++pauses; });
-        bool clicked = false;
-        QMetaObject::invokeMethod(
-            Form1,
-            [&] {
-                const int b = board::blank();
-                tilebutton[board::celltile[b - 1]]->Click();
-                clicked = true;
-            },
-            Qt::QueuedConnection);
-        Form1->DblClick();
-        QVERIFY(clicked);
-        QCOMPARE(pauses, 10);
-        QVERIFY(support::brokenInvariant().isEmpty());
-    }
-};
+// ---- A move during a shuffle ----
 
-QTEST_MAIN(FormTest)
-#include "form_test.moc"
+// A click between two random moves is the user's: it pauses, and the board stays whole.
+TEST_CASE_FIXTURE(Game, "a move during a shuffle is the user's") {
+    start();
+    board::reset();
+    int pauses = 0;
+    tt::InterceptPauses([&] { ++pauses; });
+    bool clicked = false;
+    tt::Post([&] {
+        const std::int32_t b = board::blank();
+        tilebutton[board::celltile[b - 1]]->Click();
+        clicked = true;
+    });
+    Form1->DblClick();
+    CHECK(clicked);
+    CHECK(pauses == 10);
+    CHECK(support::brokenInvariant() == "");
+    for (int t = 1; t <= board::kTiles; ++t) {
+        CHECK(tilebutton[t]->Enabled());
+    }
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and validates what a desktop needs of it: the
-# desktop entry, the AppStream metainfo, the icons and the man page.
+# desktop entry, the AppStream metainfo, the icons, the man page and the licence.
 set -euo pipefail
+trap 'echo "FAIL at line $LINENO: $BASH_COMMAND"; echo "0 passed, 1 failed"' ERR
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -9,6 +10,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 id=org.sdvigusha.Sdvigusha
 
 test -x "$prefix/bin/sdvigusha"
+# Only the Debian package puts the game in games/.
+test ! -e "$prefix/games"
 desktop-file-validate "$prefix/share/applications/$id.desktop"
 grep -qx 'Name\[ru\]=Сдвигуша' "$prefix/share/applications/$id.desktop"
 grep -qx 'Exec=sdvigusha' "$prefix/share/applications/$id.desktop"
@@ -20,5 +23,8 @@ for size in 48 64 128 256; do
         -o "$prefix/icon-$size.png"
     file "$prefix/icon-$size.png" | grep -q "PNG image data, $size x $size"
 done
-man -l "$prefix/share/man/man6/sdvigusha.6" 2>&1 | grep -q 'sdvigusha - the fifteen puzzle'
+man -l "$prefix/share/man/man6/sdvigusha.6.gz" 2>&1 | grep -q 'sdvigusha - the fifteen puzzle'
+grep -q '^License: Expat$' "$prefix/share/doc/sdvigusha/copyright"
+test "$(zcat "$prefix/share/doc/sdvigusha/changelog.gz" | dpkg-parsechangelog -l - -S Source)" \
+    = sdvigusha
 echo "1 passed, 0 failed"

@@ -18,6 +18,7 @@
 #include "support/positions.h"
 #include "support/warnings.h"
 #include "support/xinput.h"
+#include "toolkit/qt/native.h"
 #include "toolkit/testing.h"
 #include "ui/form1.h"
 
@@ -82,13 +83,14 @@ private slots:
         // for minutes. The pauses still paint, as the real ones do, but do not wait.
         toolkit::testing::InterceptPauses(toolkit::testing::PaintPendingChanges);
         Application.CreateForm(Form1);
+        QWidget* form = toolkit::qt::Widget(*Form1);
         toolkit::testing::ShowMainForm();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
         QTest::qWait(200);
         const long before = residentKiB();
-        const QRect window(Form1->mapToGlobal(QPoint(0, 0)), Form1->size());
+        const QRect window(form->mapToGlobal(QPoint(0, 0)), form->size());
 
         Watch watch;
         const char base = 0;
@@ -203,7 +205,7 @@ private slots:
         qInfo("storm: resident memory %ld KiB before, %ld KiB after; deepest stack %zu KiB", before,
               after, static_cast<std::size_t>((watch.base - watch.lowest) / 1024));
 
-        QCOMPARE(support::brokenInvariant(), QString());
+        QCOMPARE(QString::fromStdString(support::brokenInvariant()), QString());
         for (int t = 1; t <= board::kTiles; ++t) {
             QVERIFY(tilebutton[t]->Enabled());
         }
@@ -214,7 +216,7 @@ private slots:
 
         // Still responsive: a click moves a tile.
         support::arrange("12345.6789ABCDEF");
-        probe.click(Form1->mapToGlobal(tilebutton[6]->geometry().center()));
+        probe.click(form->mapToGlobal(toolkit::qt::Widget(*tilebutton[6])->geometry().center()));
         QTRY_COMPARE(support::layout(), "123456.789ABCDEF");
 
         Application.ReleaseForms();

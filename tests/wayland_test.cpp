@@ -8,6 +8,7 @@
 #include "board/tables.h"
 #include "support/positions.h"
 #include "support/warnings.h"
+#include "toolkit/qt/native.h"
 #include "ui/form1.h"
 
 using toolkit::Application;
@@ -23,12 +24,13 @@ private slots:
         Application.Initialize();
         Application.Title = "Сдвигуша by Drovnik";
         Application.CreateForm(Form1);
+        QWidget* form = toolkit::qt::Widget(*Form1);
         bool exposed = false;
         std::string shown;
         QTimer::singleShot(500, [&] {
-            exposed = QTest::qWaitForWindowExposed(Form1);
+            exposed = QTest::qWaitForWindowExposed(form);
             shown = support::layout();
-            Form1->close();
+            form->close();
         });
         QElapsedTimer elapsed;
         elapsed.start();

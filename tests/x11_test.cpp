@@ -14,6 +14,7 @@
 #include "support/solver.h"
 #include "support/warnings.h"
 #include "support/xinput.h"
+#include "toolkit/qt/native.h"
 #include "toolkit/testing.h"
 #include "ui/form1.h"
 
@@ -25,15 +26,23 @@ using toolkit::Application;
 
 namespace {
 
+QWidget* window() {
+    return toolkit::qt::Widget(*Form1);
+}
+
+QWidget* tile(int n) {
+    return toolkit::qt::Widget(*tilebutton[n]);
+}
+
 // Where a point of the window lies on the X screen, in the server's device pixels: the game
 // works in logical pixels, which a scale factor enlarges.
 QPoint onScreen(QPoint inWindow) {
-    const QPointF global = Form1->mapToGlobal(QPointF(inWindow) + QPointF(0.5, 0.5));
-    return (global * Form1->devicePixelRatio()).toPoint();
+    const QPointF global = window()->mapToGlobal(QPointF(inWindow) + QPointF(0.5, 0.5));
+    return (global * window()->devicePixelRatio()).toPoint();
 }
 
-QPoint tileOnScreen(int tile) {
-    return onScreen(tilebutton[tile]->geometry().center());
+QPoint tileOnScreen(int n) {
+    return onScreen(tile(n)->geometry().center());
 }
 
 int cellsChangedFromSolved() {
@@ -62,9 +71,9 @@ class X11Test : public QObject {
     void start() {
         Application.CreateForm(Form1);
         toolkit::testing::ShowMainForm();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
 private slots:
@@ -87,12 +96,12 @@ private slots:
     }
 
     void theWindowOnTheServer() {
-        const std::uint64_t window = x_.findWindow("Сдвигуша by Drovnik");
-        QVERIFY(window != 0);
-        QCOMPARE(window, Form1->winId());
+        const std::uint64_t onServer = x_.findWindow("Сдвигуша by Drovnik");
+        QVERIFY(onServer != 0);
+        QCOMPARE(onServer, window()->winId());
         // 235x235 logical pixels at any scale: 470x470 of the server's at a factor of 2.
-        const qreal scale = Form1->devicePixelRatio();
-        QCOMPARE(x_.geometry(window).size(), (QSizeF(235, 235) * scale).toSize());
+        const qreal scale = window()->devicePixelRatio();
+        QCOMPARE(x_.geometry(onServer).size(), (QSizeF(235, 235) * scale).toSize());
         QVERIFY(cellsChangedFromSolved() > 2);
     }
 
@@ -105,7 +114,7 @@ private slots:
         QTRY_COMPARE(layout(), "123456.789ABCDEF");
         QTest::qWait(100);
         QCOMPARE(layout(), "123456.789ABCDEF");
-        QCOMPARE(QApplication::focusWidget(), tilebutton[6]);
+        QCOMPARE(QApplication::focusWidget(), tile(6));
     }
 
     void doubleClickOnTheFreeAreaShuffles_data() {
@@ -119,7 +128,7 @@ private slots:
         board::reset();
         x_.doubleClick(onScreen(at));
         QTRY_VERIFY(cellsChangedFromSolved() > 2);
-        QVERIFY(support::brokenInvariant().isEmpty());
+        QCOMPARE(QString::fromStdString(support::brokenInvariant()), QString());
     }
 
     void doubleClickOnATileDoesNotShuffle() {
@@ -148,7 +157,7 @@ private slots:
         x_.key("Down");
         x_.key("Left");
         QTRY_COMPARE(layout(), "1.23456789ABCDEF");
-        QCOMPARE(QApplication::focusWidget(), tilebutton[1]);
+        QCOMPARE(QApplication::focusWidget(), tile(1));
     }
 
     // Keys pressed while a tile slides wait for it, then each makes its move.
@@ -177,7 +186,7 @@ private slots:
         x_.key("Tab");
         x_.key("Return");
         QTRY_COMPARE(layout(), "12345.6789ABCDEF");
-        QCOMPARE(QApplication::focusWidget(), tilebutton[2]);
+        QCOMPARE(QApplication::focusWidget(), tile(2));
     }
 
     // Solving opens the box; arrows under it move tiles and can open a second box; Esc and
@@ -269,7 +278,7 @@ private slots:
         connect(&closer, &QTimer::timeout, [&] {
             QMessageBox* box = openBox();
             if (box != nullptr && box->windowHandle() == QGuiApplication::focusWindow()) {
-                x_.requestClose(Form1->winId());
+                x_.requestClose(window()->winId());
                 closer.stop();
             }
         });
@@ -288,7 +297,7 @@ private slots:
         arrange("123456789ABCDE.F");
         QTimer::singleShot(0, [this] {
             x_.key("Left");
-            x_.requestClose(Form1->winId());
+            x_.requestClose(window()->winId());
         });
         QElapsedTimer elapsed;
         elapsed.start();

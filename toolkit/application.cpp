@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "toolkit/description.h"
 #include "toolkit/form_builder.h"
@@ -18,9 +19,9 @@ void TApplication::Adopt(std::unique_ptr<TForm> form, const TFormClass& formClas
     } catch (const DescriptionError& error) {
         // A description that does not match its class is the program's own fault: it must
         // never start with a dead control.
-        std::fprintf(stderr, "%s: the description of %.*s: %s\n", TOOLKIT_PROGRAM_NAME,
-                     static_cast<int>(formClass.className.size()), formClass.className.data(),
-                     error.what());
+        const std::string line = std::string(TOOLKIT_PROGRAM_NAME) + ": the description of " +
+                                 std::string(formClass.className) + ": " + error.what() + "\n";
+        std::fputs(line.c_str(), stderr);
         std::exit(1);  // NOLINT(concurrency-mt-unsafe): start-up, one thread
     }
     form->CreateWindowHandle();

@@ -33,7 +33,7 @@ public:
             AddControl(child);
         }
         for (const auto& [name, field] : class_.fields) {
-            if (filled_.count(name) == 0) {
+            if (!filled_.contains(name)) {
                 throw DescriptionError("field " + std::string(name) + " of " +
                                        std::string(class_.className) +
                                        " has no object in the description");
@@ -147,7 +147,7 @@ private:
         // Every property given must have been taken.
         void CheckAllTaken(const std::string& className) const {
             for (const DescriptionProperty& property : object_.properties) {
-                if (taken_.count(property.name) == 0) {
+                if (!taken_.contains(property.name)) {
                     Fail(property.line, "unknown property " + property.name + " of " +
                                             object_.name + " (" + className + ")");
                 }

@@ -66,6 +66,11 @@ void Activate(TForm& form);
 void Minimise(TForm& form);
 void Restore(TForm& form);
 
+// Runs the action once from the event loop, the next time it takes what waits in the queue:
+// in Application.ProcessMessages, Run's loop or a box's. An action posted while posted actions
+// run waits for the next time, so an action that posts itself anew runs once each time.
+void Post(std::function<void()> action);
+
 // A message box as the user sees it.
 struct BoxView {
     std::string title;
@@ -79,5 +84,7 @@ struct BoxView {
 // Runs once in the next message box's own loop, as soon as it is on the screen. Keys sent from
 // there (Key) go to the box.
 void WhenBoxOpens(std::function<void(const BoxView& box)> action);
+// Whether a message box is open.
+[[nodiscard]] bool BoxOpen();
 
 }  // namespace toolkit::testing

@@ -84,7 +84,7 @@ public:
     void SetFocus();
 
     // Runs OnClick directly, whatever Enabled says.
-    void Click() {
+    void Click() {  // NOLINT(readability-make-member-function-const): it acts, through OnClick
         // Copied, so that a handler that rebinds the event is not destroyed while it runs.
         if (const TNotifyEvent onClick = OnClick) {
             onClick();
@@ -154,7 +154,7 @@ public:
     void SetIcon(const char* const xpm[]);
 
     // Raises OnDblClick, as a double-click on the form's own area does.
-    void DblClick() {
+    void DblClick() {  // NOLINT(readability-make-member-function-const): likewise
         if (const TNotifyEvent onDblClick = OnDblClick) {
             onDblClick();
         }

@@ -50,22 +50,21 @@ void arrange(std::string_view position) {
     }
 }
 
-QString brokenInvariant() {
+std::string brokenInvariant() {
     for (std::int32_t i = 1; i <= kCells; ++i) {
         const std::int32_t c = tilecell[i];
         if (c < 1 || c > kCells || celltile[c] != i) {
-            return QStringLiteral("tilecell[%1] = %2 is not inverse to celltile").arg(i).arg(c);
+            return "tilecell[" + std::to_string(i) + "] = " + std::to_string(c) +
+                   " is not inverse to celltile";
         }
     }
     for (std::int32_t t = 1; t <= kTiles; ++t) {
         const board::Point at = cellxy[tilecell[t]];
         if (tilebutton[t]->Left() != at.x || tilebutton[t]->Top() != at.y) {
-            return QStringLiteral("button %1 stands at (%2, %3), its cell at (%4, %5)")
-                .arg(t)
-                .arg(tilebutton[t]->Left())
-                .arg(tilebutton[t]->Top())
-                .arg(at.x)
-                .arg(at.y);
+            return "button " + std::to_string(t) + " stands at (" +
+                   std::to_string(tilebutton[t]->Left()) + ", " +
+                   std::to_string(tilebutton[t]->Top()) + "), its cell at (" +
+                   std::to_string(at.x) + ", " + std::to_string(at.y) + ")";
         }
     }
     return {};

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <QString>
-
 namespace support {
 
 inline constexpr std::string_view kSolved = "123456789ABCDEF.";
@@ -20,7 +18,7 @@ void arrange(std::string_view position);
 
 // Empty when the tables are inverse permutations of 1..16 and every button stands at its
 // cell; otherwise what is wrong.
-QString brokenInvariant();
+std::string brokenInvariant();
 
 // Whether the position can be solved by sliding tiles.
 bool solvable(std::string_view position);

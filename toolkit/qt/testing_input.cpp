@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
@@ -70,12 +69,12 @@ QWindow* KeyTarget() {
 void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
     QWindow* window = qt::Widget(form)->windowHandle();
     const Qt::MouseButton qbutton = button == MouseButton::Left ? Qt::LeftButton : Qt::RightButton;
-    QTest::lastMouseTimestamp += static_cast<ulong>(gapMs);
+    // QTest steps its clock on by a millisecond before each press and release.
+    QTest::lastMouseTimestamp += gapMs - 1;
     QTest::mousePress(window, qbutton, {}, QPoint(x, y), 1);
     QTest::mouseRelease(window, qbutton, {}, QPoint(x, y), 1);
-    // QTest puts a double-click interval after every release, so that its clicks never pair.
-    QTest::lastMouseTimestamp -=
-        static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    // QTest puts an interval of its own after every release, so that its clicks never pair.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
 }
 
 void Key(std::uintptr_t vk, Modifiers modifiers) {
@@ -83,6 +82,10 @@ void Key(std::uintptr_t vk, Modifiers modifiers) {
 }
 
 void KeyDown(std::uintptr_t vk, bool repeat) {
+    // X11 sends each auto-repeat as a release and a press, both marked as repeats.
+    if (repeat) {
+        QTest::simulateEvent(KeyTarget(), false, QtKey(vk, false), {}, QString(), true);
+    }
     QTest::simulateEvent(KeyTarget(), true, QtKey(vk, false), {}, QString(), repeat);
 }
 
@@ -110,6 +113,15 @@ void Minimise(TForm& form) {
 
 void Restore(TForm& form) {
     qt::Widget(form)->setWindowState(Qt::WindowNoState);
+}
+
+bool BoxOpen() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible();
+}
+
+void Post(std::function<void()> action) {
+    QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
 }
 
 void WhenBoxOpens(std::function<void(const BoxView& box)> action) {

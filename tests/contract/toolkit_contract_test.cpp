@@ -1,0 +1,410 @@
+// What the game relies on the platform layer for, each promise checked on the real controls of
+// whichever backend this is built for, through toolkit.h and the seams of testing.h alone.
+
+#include <cstdlib>
+#include <doctest/doctest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/testing.h"
+#include "toolkit/toolkit.h"
+
+using toolkit::Application;
+using toolkit::TButton;
+using toolkit::TMsg;
+namespace testing = toolkit::testing;
+
+namespace {
+
+// A form with two buttons side by side, where the game has its first two tiles.
+class TProbeForm : public toolkit::TForm {
+public:
+    TButton* Button = nullptr;
+    TButton* Other = nullptr;
+    int creations = 0;
+    int activations = 0;
+    int doubleClicks = 0;
+    int clicks = 0;
+
+    void FormCreate() { ++creations; }
+    void FormActivate() { ++activations; }
+    void FormDblClick() { ++doubleClicks; }
+    void ButtonClick() { ++clicks; }
+
+    static const toolkit::TPublished<TProbeForm> Published;
+};
+
+constexpr std::string_view kProbeDescription = R"(object Probe: TProbeForm
+  Left = 266
+  Top = 116
+  BorderIcons = [biSystemMenu, biMinimize]
+  BorderStyle = bsSingle
+  Caption = 'Проба'
+  ClientHeight = 235
+  ClientWidth = 235
+  OnActivate = FormActivate
+  OnCreate = FormCreate
+  OnDblClick = FormDblClick
+  object Button: TButton
+    Left = 10
+    Top = 10
+    Width = 50
+    Height = 50
+    Caption = '1'
+    TabOrder = 0
+    TabStop = False
+    OnClick = ButtonClick
+  end
+  object Other: TButton
+    Left = 65
+    Top = 10
+    Width = 50
+    Height = 50
+    Caption = '2'
+    TabOrder = 1
+    TabStop = False
+  end
+end
+)";
+
+const toolkit::TPublished<TProbeForm> TProbeForm::Published{
+    "TProbeForm",
+    kProbeDescription,
+    {{"Button", &TProbeForm::Button}, {"Other", &TProbeForm::Other}},
+    {{"FormCreate", &TProbeForm::FormCreate},
+     {"FormActivate", &TProbeForm::FormActivate},
+     {"FormDblClick", &TProbeForm::FormDblClick},
+     {"ButtonClick", &TProbeForm::ButtonClick}},
+};
+
+// The probe form, created and shown through Application like the game's main form.
+struct Fixture {
+    TProbeForm* form = nullptr;
+
+    explicit Fixture(bool minimised = false) {
+        Application.Initialize();
+        Application.CreateForm(form);
+        if (minimised) {
+            testing::Minimise(*form);
+        }
+        testing::ShowMainForm();
+        if (!minimised) {
+            testing::Activate(*form);
+        }
+    }
+    ~Fixture() {
+        Application.ReleaseForms();
+        testing::InterceptMessages({});
+    }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+    Fixture(Fixture&&) = delete;
+    Fixture& operator=(Fixture&&) = delete;
+
+    void ClickButton(int gapMs = 1000) const { testing::Click(*form, 35, 35, gapMs); }
+};
+
+}  // namespace
+
+TEST_CASE("building the form fills its fields and binds its events, then raises OnCreate") {
+    Fixture f;
+    REQUIRE(f.form->Button != nullptr);
+    REQUIRE(f.form->Other != nullptr);
+    CHECK(f.form->Button->Caption == "1");
+    CHECK(f.form->creations == 1);
+    CHECK(f.form->activations == 1);
+    f.form->Button->Click();
+    CHECK(f.form->clicks == 1);
+    CHECK(!f.form->Other->OnClick);
+}
+
+TEST_CASE("Left and Top read back what was set, and the button moves at once") {
+    Fixture f;
+    TButton& button = *f.form->Button;
+    button.SetLeft(120);
+    button.SetTop(121);
+    CHECK(button.Left() == 120);
+    CHECK(button.Top() == 121);
+    testing::Click(*f.form, 145, 146);
+    CHECK(f.form->clicks == 1);
+    testing::Click(*f.form, 35, 35);  // where it stood before
+    CHECK(f.form->clicks == 1);
+}
+
+TEST_CASE("Click runs OnClick even when disabled; the mouse cannot click a disabled button") {
+    Fixture f;
+    TButton& button = *f.form->Button;
+    button.SetEnabled(false);
+    CHECK(!button.Enabled());
+    button.Click();
+    CHECK(f.form->clicks == 1);
+    f.ClickButton();
+    CHECK(f.form->clicks == 1);
+    button.SetEnabled(true);
+    f.ClickButton();
+    CHECK(f.form->clicks == 2);
+}
+
+TEST_CASE("a press focuses a button, and Tab does not move the focus") {
+    Fixture f;
+    CHECK(testing::FocusedButton() == nullptr);
+    f.ClickButton();
+    CHECK(testing::FocusedButton() == f.form->Button);
+    testing::Key(toolkit::VK_TAB);
+    testing::Key(toolkit::VK_TAB, {.shift = true});
+    CHECK(testing::FocusedButton() == f.form->Button);
+}
+
+TEST_CASE("disabling the focused button hands the focus to the form") {
+    Fixture f;
+    f.form->Button->SetFocus();
+    CHECK(testing::FocusedButton() == f.form->Button);
+    f.form->Button->SetEnabled(false);
+    CHECK(testing::FocusedButton() == nullptr);
+    CHECK(testing::IsActive(*f.form));
+}
+
+TEST_CASE("Enter without Shift, Ctrl or Alt, and Space, click the focused button") {
+    struct Row {
+        std::string name;
+        std::uintptr_t vk;
+        testing::Modifiers modifiers;
+        int clicks;
+    };
+    const std::vector<Row> rows{
+        {"Return", toolkit::VK_RETURN, {}, 1},
+        {"keypad Enter", toolkit::VK_RETURN, {.keypad = true}, 1},
+        {"Shift+Return", toolkit::VK_RETURN, {.shift = true}, 0},
+        {"Ctrl+Return", toolkit::VK_RETURN, {.control = true}, 0},
+        {"Alt+Return", toolkit::VK_RETURN, {.alt = true}, 0},
+        {"Space", toolkit::VK_SPACE, {}, 1},
+        {"a letter", 'A', {}, 0},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        Fixture f;
+        f.form->Button->SetFocus();
+        testing::Key(row.vk, row.modifiers);
+        CHECK(f.form->clicks == row.clicks);
+    }
+}
+
+TEST_CASE("the hook sees each press and release once, with its virtual-key code") {
+    struct Row {
+        std::string name;
+        std::uintptr_t vk;
+        testing::Modifiers modifiers;
+    };
+    const std::vector<Row> rows{
+        {"Left", toolkit::VK_LEFT, {}},
+        {"Up", toolkit::VK_UP, {}},
+        {"Right", toolkit::VK_RIGHT, {}},
+        {"Down", toolkit::VK_DOWN, {}},
+        {"Shift+Left", toolkit::VK_LEFT, {.shift = true}},
+        {"Ctrl+Up", toolkit::VK_UP, {.control = true}},
+        {"Return", toolkit::VK_RETURN, {}},
+        {"Escape", toolkit::VK_ESCAPE, {}},
+        {"Tab", toolkit::VK_TAB, {}},
+        {"Space", toolkit::VK_SPACE, {}},
+        {"A", 'A', {}},
+        {"7", '7', {}},
+        {"Home", 36, {}},
+        {"F5", 116, {}},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        Fixture f;
+        f.form->Button->SetFocus();
+        std::vector<std::pair<std::uint32_t, std::uintptr_t>> seen;
+        Application.OnMessage = [&](TMsg& Msg, bool&) {
+            // The modifiers' own presses and releases are not what this row is about.
+            if (Msg.wParam != toolkit::VK_SHIFT && Msg.wParam != toolkit::VK_CONTROL) {
+                seen.emplace_back(Msg.message, Msg.wParam);
+            }
+        };
+        testing::Key(row.vk, row.modifiers);
+        const std::vector<std::pair<std::uint32_t, std::uintptr_t>> expected{
+            {toolkit::WM_KEYDOWN, row.vk}, {toolkit::WM_KEYUP, row.vk}};
+        CHECK(seen == expected);
+    }
+}
+
+TEST_CASE("Handled swallows a key, and only that key") {
+    Fixture f;
+    f.form->Button->SetFocus();
+    Application.OnMessage = [](TMsg& Msg, bool& Handled) {
+        Handled = Msg.wParam == toolkit::VK_RETURN;
+    };
+    testing::Key(toolkit::VK_RETURN);
+    CHECK(f.form->clicks == 0);
+    CHECK(testing::FocusedButton() == f.form->Button);
+    testing::Key(toolkit::VK_SPACE);
+    CHECK(f.form->clicks == 1);
+}
+
+TEST_CASE("a held key's repeats are presses, and it is released once") {
+    Fixture f;
+    int downs = 0;
+    int ups = 0;
+    Application.OnMessage = [&](TMsg& Msg, bool&) {
+        downs += Msg.message == toolkit::WM_KEYDOWN ? 1 : 0;
+        ups += Msg.message == toolkit::WM_KEYUP ? 1 : 0;
+    };
+    testing::KeyDown(toolkit::VK_UP);
+    for (int i = 0; i < 3; ++i) {
+        testing::KeyDown(toolkit::VK_UP, /*repeat=*/true);
+    }
+    testing::KeyUp(toolkit::VK_UP);
+    CHECK(downs == 4);
+    CHECK(ups == 1);
+}
+
+TEST_CASE("OnActivate is raised once per run") {
+    Fixture f;
+    CHECK(f.form->activations == 1);
+    testing::Minimise(*f.form);
+    testing::Restore(*f.form);
+    testing::Activate(*f.form);
+    testing::WhenBoxOpens([](const testing::BoxView&) { testing::Key(toolkit::VK_RETURN); });
+    toolkit::ShowMessage("Привет!");
+    testing::Activate(*f.form);
+    CHECK(f.form->activations == 1);
+}
+
+TEST_CASE("a form started minimised is activated when it is first restored") {
+    Fixture f(/*minimised=*/true);
+    CHECK(f.form->activations == 0);
+    testing::Restore(*f.form);
+    CHECK(f.form->activations == 1);
+    testing::Minimise(*f.form);
+    testing::Restore(*f.form);
+    CHECK(f.form->activations == 1);
+}
+
+// Two presses make a double-click of the form only if both land on its own area. The button's
+// right edge at x = 59 and the gap at x = 62 lie within every platform's pairing distance.
+TEST_CASE("a double-click of the form is two presses on its own area") {
+    struct Row {
+        std::string name;
+        int x1, y1, x2, y2;
+        int gapMs;
+        testing::MouseButton button;
+        int doubleClicks;
+    };
+    const auto left = testing::MouseButton::Left;
+    const std::vector<Row> rows{
+        {"margin", 4, 4, 4, 4, 50, left, 1},
+        {"gap", 62, 30, 62, 30, 50, left, 1},
+        {"empty cell", 200, 200, 200, 200, 50, left, 1},
+        {"on a button", 35, 35, 35, 35, 50, left, 0},
+        {"button, then gap", 58, 30, 62, 30, 50, left, 0},
+        {"gap, then button", 62, 30, 58, 30, 50, left, 0},
+        {"too slow", 4, 4, 4, 4, 1500, left, 0},
+        {"right button", 4, 4, 4, 4, 50, testing::MouseButton::Right, 0},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        Fixture f;
+        testing::Click(*f.form, row.x1, row.y1, 2000, row.button);  // pairs with nothing before
+        testing::Click(*f.form, row.x2, row.y2, row.gapMs, row.button);
+        CHECK(f.form->doubleClicks == row.doubleClicks);
+    }
+}
+
+TEST_CASE("DblClick raises OnDblClick") {
+    Fixture f;
+    f.form->DblClick();
+    CHECK(f.form->doubleClicks == 1);
+}
+
+TEST_CASE(
+    "the message box: its caption, text and one OK, modal and centred; the hook sees its keys") {
+    for (const std::uintptr_t closingKey : {toolkit::VK_RETURN, toolkit::VK_ESCAPE}) {
+        CAPTURE(closingKey);
+        Fixture f;
+        Application.Title = "Заголовок";
+        std::vector<std::uintptr_t> hooked;
+        Application.OnMessage = [&](TMsg& Msg, bool& Handled) {
+            if (Msg.message == toolkit::WM_KEYDOWN) {
+                hooked.push_back(Msg.wParam);
+            }
+            Handled = Msg.wParam == toolkit::VK_LEFT;
+        };
+        bool inspected = false;
+        bool openAfterArrow = false;
+        testing::WhenBoxOpens([&](const testing::BoxView& box) {
+            CHECK(box.title == "Заголовок");
+            CHECK(box.text == "Привет!");
+            CHECK(box.buttons == std::vector<std::string>{"OK"});
+            CHECK(!box.hasIcon);
+            CHECK(box.modal);
+            CHECK(box.centreOffset <= 2);
+            // The form takes no mouse input while the box is open.
+            f.ClickButton();
+            // The hook still sees every key; an arrow it swallows leaves the box open.
+            testing::Key(toolkit::VK_LEFT);
+            openAfterArrow = testing::BoxOpen();
+            inspected = true;
+            testing::Key(closingKey);
+        });
+        toolkit::ShowMessage("Привет!");
+        CHECK(inspected);
+        CHECK(openAfterArrow);
+        CHECK(f.form->clicks == 0);
+        CHECK(hooked == std::vector<std::uintptr_t>{toolkit::VK_LEFT, closingKey});
+        CHECK(!testing::BoxOpen());
+    }
+}
+
+TEST_CASE("an intercepted box hands its text over and returns at once") {
+    Fixture f;
+    std::vector<std::string> texts;
+    testing::InterceptMessages([&](std::string_view text) { texts.emplace_back(text); });
+    toolkit::ShowMessage("Поздравляю!");
+    CHECK(texts == std::vector<std::string>{"Поздравляю!"});
+    CHECK(!testing::BoxOpen());
+}
+
+TEST_CASE("an intercepted pause is counted instead of sat through") {
+    int pauses = 0;
+    testing::InterceptPauses([&] { ++pauses; });
+    for (int i = 0; i < 10; ++i) {
+        toolkit::Sleep(1);
+    }
+    testing::InterceptPauses({});
+    CHECK(pauses == 10);
+}
+
+TEST_CASE("Random draws uniformly in 0..n-1") {
+    for (const int n : {1, 2, 3, 4}) {
+        CAPTURE(n);
+        testing::SeedRandom(2024);
+        std::vector<int> counts(static_cast<std::size_t>(n));
+        const int draws = 40000;
+        for (int i = 0; i < draws; ++i) {
+            const int r = toolkit::Random(n);
+            REQUIRE((r >= 0 && r < n));
+            ++counts[static_cast<std::size_t>(r)];
+        }
+        for (const int count : counts) {
+            CHECK(std::abs(count - draws / n) < draws / n / 20);
+        }
+    }
+}
+
+// Re-seeding before each draw is what made the walk repeat itself; Randomize must not.
+TEST_CASE("Randomize does not re-seed") {
+    testing::SeedRandom(99);
+    std::vector<int> plain;
+    for (int i = 0; i < 64; ++i) {
+        plain.push_back(toolkit::Random(4));
+    }
+    testing::SeedRandom(99);
+    std::vector<int> randomized;
+    for (int i = 0; i < 64; ++i) {
+        toolkit::Randomize();
+        randomized.push_back(toolkit::Random(4));
+    }
+    CHECK(randomized == plain);
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Runs scripts/setup.sh on a PATH of its own, with stand-ins for dpkg-query, id, sudo, apt-get and
+# cmake that only log their calls: nothing is installed or built. Where it cannot install what
+# is missing, it must say what and how in two lines and fail, never "sudo: command not found".
+# The stand-ins' bodies are single-quoted: they expand when they run, not here.
+# shellcheck disable=SC2016
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash=$(command -v bash)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The stand-ins read their case from the files beside their folder: missing (the packages not
+# installed), uid, fails (the apt-get command that fails), and log their calls to log.
+mkdir "$work/fakes"
+fake() { printf '#!%s\nhere=${0%%/*}/..\n%s\n' "$bash" "$2" >"$work/fakes/$1"; }
+fake dpkg-query 'for p in $(<"$here/missing"); do [[ $p == "${*: -1}" ]] && exit 1; done
+printf "install ok installed"'
+fake id 'echo "$(<"$here/uid")"'
+# Clears the environment, as sudo does.
+fake sudo 'echo "sudo $*" >>"$here/log"; exec env -i PATH="$PATH" "$@"'
+fake apt-get 'echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$here/log"
+[[ $1 == "$(<"$here/fails")" ]] && { echo "E: failing on purpose" >&2; exit 100; }
+exit 0'
+fake cmake 'echo "cmake $*" >>"$here/log"'
+chmod +x "$work/fakes"/*
+
+passed=0 failed=0
+# check NAME UID TOOLS FAILS MISSING ARGS STATUS ERR LOG: runs setup.sh ARGS as user UID, with
+# the stand-ins TOOLS on the PATH, apt-get failing on FAILS and MISSING not installed; then
+# expects exit status STATUS, ERR as the last lines on stderr (or none) and LOG as the calls.
+check() {
+    local name=$1 uid=$2 tools=$3 fails=$4 missing=$5 args=$6 status=$7 err=$8 log=$9
+    local dir=$work/case$((passed + failed)) got=0 tool
+    mkdir -p "$dir/bin"
+    for tool in grep dirname env; do ln -s "$(command -v "$tool")" "$dir/bin/$tool"; done
+    for tool in $tools; do ln -s "$work/fakes/$tool" "$dir/bin/$tool"; done
+    echo "$uid" >"$dir/uid"
+    echo "$fails" >"$dir/fails"
+    echo "$missing" >"$dir/missing"
+    : >"$dir/log"
+    # shellcheck disable=SC2086
+    env -i PATH="$dir/bin" HOME="$dir" "$bash" "$root/scripts/setup.sh" $args \
+        >"$dir/out" 2>"$dir/err" || got=$?
+    local problems=()
+    ((got == status)) || problems+=("exit status $got, expected $status")
+    if [[ -n $err ]]; then
+        [[ $(tail -n 2 "$dir/err") == "$err" ]] || problems+=("unexpected stderr")
+    else
+        [[ ! -s $dir/err ]] || problems+=("unexpected stderr")
+    fi
+    ! grep -q 'command not found' "$dir/err" || problems+=("a command was not found")
+    [[ $(<"$dir/log") == "$log" ]] || problems+=("unexpected calls")
+    if ((${#problems[@]})); then
+        failed=$((failed + 1))
+        echo "FAIL $name: ${problems[*]}"
+        echo "--- stderr:"
+        cat "$dir/err"
+        echo "--- calls:"
+        cat "$dir/log"
+    else
+        passed=$((passed + 1))
+    fi
+}
+
+all="dpkg-query id sudo apt-get cmake"
+no_sudo="dpkg-query id apt-get cmake"
+configure="cmake -S $root -B $root/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo"
+command="setup.sh: to install them, run as root: apt-get update && apt-get install"
+command+=" --no-install-recommends"
+
+check 'nothing missing, not root, no sudo' 1000 "$no_sudo" - "" "" 0 "" \
+    "$configure
+cmake --build $root/build --target sdvigusha"
+
+check 'not root, no sudo' 1000 "$no_sudo" - "qt6-base-dev lintian" "" 1 \
+    "setup.sh: not root, and no sudo to become root; missing: qt6-base-dev
+$command qt6-base-dev" ""
+
+check 'not root, no sudo, the tests need lintian too' 1000 "$no_sudo" - "qt6-base-dev lintian" \
+    --test 1 \
+    "setup.sh: not root, and no sudo to become root; missing: qt6-base-dev lintian
+$command qt6-base-dev lintian" ""
+
+check 'not root, sudo, apt-get install fails' 1000 "$all" install "cmake weston" --test 1 \
+    "setup.sh: sudo apt-get install failed; missing: cmake weston
+$command cmake weston" \
+    "sudo apt-get update -q
+apt-get update -q (DEBIAN_FRONTEND=)
+sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends cmake weston
+apt-get install -y -q --no-install-recommends cmake weston (DEBIAN_FRONTEND=noninteractive)"
+
+check 'root, apt-get update fails' 0 "$no_sudo" update "g++" "" 1 \
+    "setup.sh: apt-get update failed; missing: g++
+$command g++" \
+    "apt-get update -q (DEBIAN_FRONTEND=)"
+
+check 'root, no apt-get' 0 "dpkg-query id cmake" - "g++" "" 1 \
+    "setup.sh: no apt-get here (this sets up Debian 12); missing: g++
+$command g++" ""
+
+check 'root, installs' 0 "$no_sudo" - "cmake lintian" --test 0 "" \
+    "apt-get update -q (DEBIAN_FRONTEND=)
+apt-get install -y -q --no-install-recommends cmake lintian (DEBIAN_FRONTEND=noninteractive)
+$configure
+cmake --build $root/build"
+
+check 'not root, installs through sudo' 1000 "$all" - "cmake" "" 0 "" \
+    "sudo apt-get update -q
+apt-get update -q (DEBIAN_FRONTEND=)
+sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends cmake
+apt-get install -y -q --no-install-recommends cmake (DEBIAN_FRONTEND=noninteractive)
+$configure
+cmake --build $root/build --target sdvigusha"
+
+echo "$passed passed, $failed failed"
+((failed == 0))

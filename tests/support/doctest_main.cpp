@@ -1,0 +1,17 @@
+// The main of every doctest program. A test that needs the window system calls
+// Application.Initialize itself, so that what needs none is seen to run without it. At the end
+// the application ends as the program's does, when Run returns: with no form left to show, Run
+// returns at once, and the window system goes while everything it needs still stands.
+
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest/doctest.h>
+
+#include "toolkit/toolkit.h"
+
+int main(int argc, char** argv) {
+    doctest::Context context(argc, argv);
+    const int status = context.run();
+    toolkit::Application.ReleaseForms();
+    toolkit::Application.Run();
+    return status;
+}
