@@ -251,21 +251,19 @@ void ReportDisplayFailure(QtMsgType type, const QMessageLogContext& /*context*/,
             missingPlugin = QuotedName(held);
         }
     }
+    QByteArray what;
     if (!missingPlugin.isEmpty()) {
-        std::fprintf(stderr, "%s: cannot open a display: Qt has no platform plugin \"%s\"\n",
-                     TOOLKIT_PROGRAM_NAME, qPrintable(missingPlugin));
+        what = "cannot open a display: Qt has no platform plugin \"" + missingPlugin.toUtf8() + '"';
     } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "%s: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
-                     TOOLKIT_PROGRAM_NAME);
+        what = "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set";
     } else if (message.contains(QLatin1String("platform plugin"))) {
-        std::fprintf(stderr, "%s: cannot open %s\n", TOOLKIT_PROGRAM_NAME,
-                     DisplaysTried().constData());
+        what = "cannot open " + DisplaysTried();
     } else {
         // Some other fatal message: its first line, which is one sentence.
-        std::fprintf(stderr, "%s: %s\n", TOOLKIT_PROGRAM_NAME,
-                     qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+        what = message.section(QLatin1Char('\n'), 0, 0).toUtf8();
     }
+    std::fprintf(stderr, "%s: %s\n", TOOLKIT_PROGRAM_NAME, what.constData());  // NOLINT(*-vararg)
     std::_Exit(1);
 }
 

@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTick = std::chrono::duration_cast<Clock::duration>(
     std::chrono::duration<double, std::milli>(kPauseMilliseconds));
 
-// Ticks are counted on one steady clock, so that two paints in different ticks are the
-// screen's frames apart however late either of them comes.
+// Ticks are counted on one steady clock, as a screen counts its frames, with one paint in each
+// at most. A pause lasts a whole tick, so each of its paints falls in a tick of its own.
 std::int64_t TickOf(Clock::time_point when) {
     return static_cast<std::int64_t>(when.time_since_epoch() / kTick);
 }
@@ -34,7 +34,17 @@ void SendUpdateRequest(QWidget* window) {
 PaintPacing::PaintPacing() {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { Deliver(); });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (TickOf(Clock::now()) == paintedTick_) {
+            WaitForNextTick();  // it came early
+        } else {
+            Deliver();
+        }
+    });
+}
+
+PaintPacing::~PaintPacing() {
+    Deliver();
 }
 
 bool PaintPacing::eventFilter(QObject* watched, QEvent* event) {
@@ -73,10 +83,6 @@ void PaintPacing::WaitForNextTick() {
 }
 
 void PaintPacing::Deliver() {
-    if (TickOf(Clock::now()) == paintedTick_) {
-        WaitForNextTick();
-        return;
-    }
     delivering_ = true;
     for (const QPointer<QWidget>& window : std::exchange(held_, {})) {
         if (!window.isNull()) {
@@ -88,8 +94,14 @@ void PaintPacing::Deliver() {
 
 void PaintPacing::PaintNow() {
     timer_.stop();
-    held_.clear();
     delivering_ = true;
+    // A window held back waits for its update request, hidden or not: Qt posts it no other
+    // until one has arrived.
+    for (const QPointer<QWidget>& window : std::exchange(held_, {})) {
+        if (!window.isNull() && !window->isVisible()) {
+            SendUpdateRequest(window);
+        }
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible()) {
             SendUpdateRequest(window);

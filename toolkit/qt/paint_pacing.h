@@ -18,6 +18,11 @@ namespace toolkit {
 class PaintPacing : public QObject {
 public:
     PaintPacing();
+    ~PaintPacing() override;
+    PaintPacing(const PaintPacing&) = delete;
+    PaintPacing& operator=(const PaintPacing&) = delete;
+    PaintPacing(PaintPacing&&) = delete;
+    PaintPacing& operator=(PaintPacing&&) = delete;
 
     // Puts every pending change of the visible windows on the screen now, whatever the tick:
     // the pause shows each step of a slide.
@@ -27,6 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Sends the windows held back their update requests.
     void Deliver();
     void WaitForNextTick();
 
