@@ -183,11 +183,52 @@ private:
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 HeldStderr* HeldStderr::current = nullptr;
 
-// The first use of a font builds Qt's font database and loads the font's engine: milliseconds.
-// Done while the window is first painted, the window would stand empty on the screen that long;
-// done before it is shown, the window shows its board at once.
-void LoadFonts(const TForm& form) {
+// Most of what the first font costs is reading the font configuration, which Qt's font
+// database is built on: 8 ms and more. It is read on a thread of its own while the window is
+// made. Not sooner: while the application object is made, Qt takes variables out of the
+// environment, which no other thread may read meanwhile.
+class FontConfiguration {
+public:
+    FontConfiguration() = default;
+    ~FontConfiguration() { Wait(); }
+    FontConfiguration(const FontConfiguration&) = delete;
+    FontConfiguration& operator=(const FontConfiguration&) = delete;
+    FontConfiguration(FontConfiguration&&) = delete;
+    FontConfiguration& operator=(FontConfiguration&&) = delete;
+
+    // Where Qt's font database is fontconfig's, fontconfig is in the process already.
+    void Read() {
+        using Init = int (*)();
+        if (auto* init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) {
+            thread_ = std::thread(init);
+        }
+    }
+    void Wait() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    std::thread thread_;
+};
+
+FontConfiguration& TheFontConfiguration() {
+    static FontConfiguration configuration;
+    return configuration;
+}
+
+// Everything a window's first paint would wait for, done before it is shown, so that it shows
+// its board as soon as it is on the screen: its native window, made while the font
+// configuration is still being read, and its fonts. The first use of a font builds Qt's font
+// database and loads the font's engine: milliseconds in which a window already shown would
+// stand empty.
+void PrepareToShow(const TForm& form) {
     QWidget* window = form.GetPeer();
+    if (window != nullptr) {
+        static_cast<void>(window->winId());
+    }
+    TheFontConfiguration().Wait();
     if (window == nullptr) {
         return;
     }
@@ -297,14 +338,6 @@ void TApplication::Initialize() {
         static int argc = 1;
         static char name[] = TOOLKIT_PROGRAM_NAME;
         static char* argv[] = {name, nullptr};
-        // Most of what the first font costs is reading the font configuration, which Qt's
-        // font database is built on: 8 ms and more. It needs no display, so it is read on a
-        // thread of its own while Qt connects to the display.
-        std::thread fontConfiguration;
-        using Init = int (*)();
-        if (auto* init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) {
-            fontConfiguration = std::thread(init);
-        }
         const QtMessageHandler previous = qInstallMessageHandler(ReportDisplayFailure);
         {
             HeldStderr held;
@@ -312,13 +345,11 @@ void TApplication::Initialize() {
             peer_->ownApp = std::make_unique<QApplication>(argc, argv);
             HeldStderr::current = nullptr;
         }
-        if (fontConfiguration.joinable()) {
-            fontConfiguration.join();
-        }
         qInstallMessageHandler(previous);
         for (const auto& [type, message] : std::exchange(HeldMessages(), {})) {
             qt_message_output(type, QMessageLogContext(), message);
         }
+        TheFontConfiguration().Read();
     }
     // The forms are designed in MS Sans Serif, which only Windows has. Elsewhere the system's
     // own sans font stands in, named at once: asking the font configuration for the best
@@ -338,7 +369,7 @@ void TApplication::Initialize() {
 void TApplication::Run() {
     TForm* main = MainForm();
     if (main != nullptr) {
-        LoadFonts(*main);
+        PrepareToShow(*main);
         main->ShowAndActivate();
     }
     // The first shuffle runs before the loop; a window closed during it leaves no loop to run.
@@ -379,7 +410,7 @@ namespace testing {
 
 void ShowMainForm() {
     if (TForm* main = Application.MainForm()) {
-        LoadFonts(*main);
+        PrepareToShow(*main);
         main->ShowAndActivate();
     }
 }
