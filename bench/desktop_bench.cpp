@@ -331,11 +331,14 @@ std::optional<Slide> watchSlide(Watcher& screen, Window window) {
         if (std::getenv("BENCH_DEBUG") != nullptr) {
             std::fprintf(stderr, "  frame at %6.1f ms: offset %d\n", at, offset);
         }
-        if (offset > 0 && offset % 5 == 0) {
+        // The mean column of a number drawn with smoothed edges may stand a pixel off; the
+        // focus frame alone moves it by a pixel or so before the first step.
+        const int step = (offset + 2) / 5;
+        if (step > 0 && std::abs(offset - 5 * step) <= 1) {
             if (offsets.empty()) {
                 slide.firstStep = at;
             }
-            offsets.insert(offset);
+            offsets.insert(step);
             slide.lastStep = at;
         }
     }
