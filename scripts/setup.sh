@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing on Debian 12 to build the game and configures it in ./build; then
-# builds the game alone or, with --test, everything the tests need as well. Run by play.sh
-# and test.sh.
+# builds the game alone or, with --test, everything the tests need as well. With --windows,
+# the same for the Windows program, cross-built with MinGW-w64 in ./build-win, its tests to
+# run under Wine. Run by play.sh, windows.sh and test.sh.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
-if [[ "${1:-}" == "--test" ]]; then
-    packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
-        librsvg2-bin file man-db dpkg-dev lintian weston qt6-wayland doctest-dev)
+windows=false
+test=false
+for argument in "$@"; do
+    case "$argument" in
+        --windows) windows=true ;;
+        --test) test=true ;;
+        *) echo "usage: setup.sh [--windows] [--test]" >&2 && exit 2 ;;
+    esac
+done
+
+if $windows; then
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis)
+    if $test; then
+        packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev)
+    fi
+else
+    packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
+    if $test; then
+        packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
+            librsvg2-bin file man-db dpkg-dev lintian weston qt6-wayland doctest-dev)
+    fi
 fi
 
 missing=()
@@ -41,12 +59,20 @@ if ((${#missing[@]})); then
 fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if $windows; then
+    build=$root/build-win
+    configuration=(-DCMAKE_BUILD_TYPE=Release
+        "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake")
+else
+    build=$root/build
+    configuration=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
 # SDVIGUSHA_CMAKE_ARGS may hold several arguments: split on purpose.
 # shellcheck disable=SC2086
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    ${SDVIGUSHA_CMAKE_ARGS:-}
-if [[ "${1:-}" == "--test" ]]; then
-    cmake --build "$root/build"
+cmake -S "$root" -B "$build" -G Ninja "${configuration[@]}" ${SDVIGUSHA_CMAKE_ARGS:-}
+if $test || $windows; then
+    # The Windows program comes with its installer and zip.
+    cmake --build "$build"
 else
-    cmake --build "$root/build" --target sdvigusha
+    cmake --build "$build" --target sdvigusha
 fi

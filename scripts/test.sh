@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game with warnings as errors and runs every test.
+# Installs what is missing, builds the game for Linux and for Windows with warnings as errors,
+# and runs every test: the Windows program's under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON ${SDVIGUSHA_CMAKE_ARGS:-}" \
-    bash "$root/scripts/setup.sh" --test
+
+# The Windows program first: the Linux build's end-to-end suites under Wine drive it.
+SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON" bash "$root/scripts/windows.sh" --test
+
+SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON -DSDVIGUSHA_WINDOWS_BUILD=$root/build-win \
+    ${SDVIGUSHA_CMAKE_ARGS:-}" bash "$root/scripts/setup.sh" --test
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)"
 

@@ -3,10 +3,13 @@
 // the application ends as the program's does, when Run returns: with no form left to show, Run
 // returns at once, and the window system goes while everything it needs still stands.
 
+// toolkit.h first: on Windows doctest's implementation reads windows.h, which makes macros of
+// the names of toolkit.h's constants (WM_KEYDOWN, VK_LEFT...).
+// clang-format off
+#include "toolkit/toolkit.h"
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
-
-#include "toolkit/toolkit.h"
+// clang-format on
 
 int main(int argc, char** argv) {
     doctest::Context context(argc, argv);
