@@ -29,7 +29,13 @@ using support::layout;
 template <>
 struct doctest::StringMaker<Point> {
     static doctest::String convert(Point point) {
-        return ("(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")").c_str();
+        // Appended piece by piece: MinGW's GCC 12 sees a false overlap in "(" + std::string.
+        std::string text = "(";
+        text += std::to_string(point.x);
+        text += ", ";
+        text += std::to_string(point.y);
+        text += ")";
+        return text.c_str();
     }
 };
 
