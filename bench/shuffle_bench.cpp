@@ -91,8 +91,10 @@ int main(int argc, char** argv) {
                 shuffle.min, shuffle.max);
     std::printf("  floor, 150 plain moves of one tile  %7.2f [%7.2f, %7.2f]\n", floor.median,
                 floor.min, floor.max);
-    std::printf("  ratio of medians                    %7.2f  (target: at most 2)\n",
-                shuffle.median / floor.median);
+    // The floor paints after each of its rounds; the shuffle at most once a tick, so on a
+    // display it may well beat its floor. The target is the shuffle on a display against the
+    // same shuffle without one (bench/run.sh).
+    std::printf("  ratio of medians                    %7.2f\n", shuffle.median / floor.median);
     Application.ReleaseForms();
     return 0;
 }
