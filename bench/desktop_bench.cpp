@@ -331,11 +331,14 @@ std::optional<Slide> watchSlide(Watcher& screen, Window window) {
         if (std::getenv("BENCH_DEBUG") != nullptr) {
             std::fprintf(stderr, "  frame at %6.1f ms: offset %d\n", at, offset);
         }
-        if (offset > 0 && offset % 5 == 0) {
+        // The mean column of a number drawn with smoothed edges may stand a pixel off; the
+        // focus frame alone moves it by a pixel or so before the first step.
+        const int step = (offset + 2) / 5;
+        if (step > 0 && std::abs(offset - 5 * step) <= 1) {
             if (offsets.empty()) {
                 slide.firstStep = at;
             }
-            offsets.insert(offset);
+            offsets.insert(step);
             slide.lastStep = at;
         }
     }
@@ -405,6 +408,10 @@ int main(int argc, char** argv) {
             running[p] = *started;
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // settled
             readMemory(running[p]);
+            // Out of the way of the next one: a window not painted yet shows what stood
+            // beneath it, and would seem drawn at once over this one's tiles.
+            XMoveWindow(screen.display(), running[p].window, 10 + 245 * static_cast<int>(p), 420);
+            XSync(screen.display(), False);
         }
         // Idle together: nobody touches any of them for ten seconds.
         std::array<long, 3> ticks{};
@@ -440,6 +447,8 @@ int main(int argc, char** argv) {
     const auto dirty = columns([](const Sample& s) { return s.privateDirtyKiB; });
     row("start-up: exec to window mapped", mapped, "ms");
     row("start-up: exec to first frame", frame, "ms");
+    const auto shown = columns([](const Sample& s) { return s.frame - s.mapped; });
+    row("start-up: mapped to first frame", shown, "ms");
     row("memory: peak RSS (VmHWM)", peak, "KiB");
     row("memory: steady RSS (VmRSS)", resident, "KiB");
     row("memory: private dirty", dirty, "KiB");
@@ -449,10 +458,12 @@ int main(int argc, char** argv) {
     std::printf("%-34s %26ld %26ld %26ld  bytes\n", "binary size", fileSize(programs[0]),
                 fileSize(programs[1]), fileSize(programs[2]));
     std::printf(
-        "ratios to the Qt floor: first frame %.2f (target 1.1), private dirty %.2f "
+        "ratios to the Qt floor: first frame %.2f (target 1.05), private dirty %.2f "
         "(target 1.2), RSS %.2f (target 1.05)\n",
         frame[0].median / frame[1].median, dirty[0].median / dirty[1].median,
         resident[0].median / resident[1].median);
+    std::printf("the game's window mapped to its first frame: %.1f ms (target at most 5)\n",
+                shown[0].median);
 
     std::printf("user slide, %zu of %d runs watched:\n", slides.size(), runs);
     std::vector<double> first;

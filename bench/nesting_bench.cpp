@@ -29,12 +29,14 @@ QWidget* window() {
     return toolkit::qt::Widget(*Form1);
 }
 
-// Wraps the form's double-click handling to count the shuffles running at once.
+// Wraps the form's double-click handling to count the double-clicks handled one inside another:
+// each starts a shuffle, but the one handled at the nesting limit, which is folded into the
+// deepest shuffle's next round.
 class Depth : public QObject {
 public:
     int now = 0;
     int deepest = 0;
-    int shuffles = 0;
+    int handled = 0;
     std::uintptr_t base = 0;
     std::uintptr_t lowest = ~std::uintptr_t{0};
 
@@ -52,7 +54,7 @@ protected:
             return false;
         }
         ++now;
-        ++shuffles;
+        ++handled;
         if (now > deepest && now % 100 == 0) {
             std::fprintf(stderr, "  nested %d deep, stack %zu KiB\n", now,
                          static_cast<std::size_t>((base - lowest) / 1024));
@@ -92,8 +94,8 @@ void run(const char* name, int doubleClicks, std::chrono::milliseconds gap) {
     QTest::qWait(500);
     window()->removeEventFilter(&depth);
     std::printf(
-        "%-34s %5d double-clicks in %6.1f s: %5d shuffles, nested %4d deep, stack %6zu KiB\n", name,
-        doubleClicks, static_cast<double>(clock.elapsed()) / 1000.0, depth.shuffles, depth.deepest,
+        "%-34s %5d double-clicks in %6.1f s: %5d handled, nested %4d deep, stack %6zu KiB\n", name,
+        doubleClicks, static_cast<double>(clock.elapsed()) / 1000.0, depth.handled, depth.deepest,
         static_cast<std::size_t>((depth.base - depth.lowest) / 1024));
     std::fflush(stdout);
 }
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
     if (!quick) {
         run("a person: one every 150 ms", 400, std::chrono::milliseconds(150));
     }
-    for (int flood : {100, 300, 1000, 3000}) {
+    for (int flood : {100, 300, 1000, 3000, 10000}) {
         run("a flood: as fast as X takes them", flood, std::chrono::milliseconds(0));
     }
     Application.ReleaseForms();

@@ -16,9 +16,13 @@ echo
 echo "== the window's description"
 "$build/bench/description_bench"
 echo
-echo "== shuffle against its floor"
-QT_QPA_PLATFORM=offscreen "$build/bench/shuffle_bench"
-QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/shuffle_bench"
+echo "== shuffle against its floor, and on the X server against no display"
+offscreen=$(QT_QPA_PLATFORM=offscreen "$build/bench/shuffle_bench")
+onX=$(QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/shuffle_bench")
+printf '%s\n%s\n' "$offscreen" "$onX"
+median() { awk '/shuffle, 150 random moves/ { print $5 }' <<<"$1"; }
+awk -v x="$(median "$onX")" -v none="$(median "$offscreen")" \
+    'BEGIN { printf "  shuffle on Xvfb / offscreen          %7.2f  (target: at most 1.3)\n", x / none }'
 if [[ "${1:-}" != "--quick" ]]; then
     echo
     echo "== nested shuffles"

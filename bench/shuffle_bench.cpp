@@ -1,6 +1,6 @@
-// The time of one whole shuffle of the real window, against its floor measured in the same
-// run: 150 plain rounds of moving one button and handling the events that follow. Runs are
-// interleaved so that both see the same machine.
+// The time of one whole shuffle of the real window, its last frame on the screen included,
+// against its floor measured in the same run: 150 plain rounds of moving one button and
+// handling the events that follow. Runs are interleaved so that both see the same machine.
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +24,8 @@ double shuffleMilliseconds() {
     QElapsedTimer timer;
     timer.start();
     board::shuffle();
+    // The windows are painted at the screen's pace: the last frame may still wait for its tick.
+    toolkit::testing::PaintPendingChanges();
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -43,6 +45,7 @@ double floorMilliseconds() {
         tile.move(at.x, at.y);
         QCoreApplication::processEvents();
     }
+    toolkit::testing::PaintPendingChanges();
     const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     tile.move(from.x, from.y);
     return elapsed;
@@ -88,8 +91,10 @@ int main(int argc, char** argv) {
                 shuffle.min, shuffle.max);
     std::printf("  floor, 150 plain moves of one tile  %7.2f [%7.2f, %7.2f]\n", floor.median,
                 floor.min, floor.max);
-    std::printf("  ratio of medians                    %7.2f  (target: at most 2)\n",
-                shuffle.median / floor.median);
+    // The floor paints after each of its rounds; the shuffle at most once a tick, so on a
+    // display it may well beat its floor. The target is the shuffle on a display against the
+    // same shuffle without one (bench/run.sh).
+    std::printf("  ratio of medians                    %7.2f\n", shuffle.median / floor.median);
     Application.ReleaseForms();
     return 0;
 }

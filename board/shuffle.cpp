@@ -1,5 +1,7 @@
 #include "board/shuffle.h"
 
+#include <utility>
+
 #include "board/moves.h"
 #include "board/tables.h"
 
@@ -42,6 +44,18 @@ const Choices& choices(std::int32_t b) {
     return kChoices[static_cast<std::size_t>(b - 1)];
 }
 
+// The shuffles under way, each inside the one before, and whether one more was asked for
+// while the deepest possible was running.
+struct Nesting {
+    int depth = 0;
+    bool again = false;
+};
+
+Nesting& nesting() {
+    static Nesting state;
+    return state;
+}
+
 void enabletiles(bool enabled) {
     for (std::int32_t t = 1; t <= kTiles; ++t) {
         tilebutton[t]->SetEnabled(enabled);
@@ -69,10 +83,20 @@ void randommove() {
 }
 
 void shuffle() {
-    for (int i = 0; i < kShuffleMoves; ++i) {
-        randommove();
-        toolkit::Application.ProcessMessages();
+    Nesting& state = nesting();
+    if (state.depth == kMaxNesting) {
+        state.again = true;
+        return;
     }
+    ++state.depth;
+    const bool deepest = state.depth == kMaxNesting;
+    do {
+        for (int i = 0; i < kShuffleMoves; ++i) {
+            randommove();
+            toolkit::Application.ProcessMessages();
+        }
+    } while (deepest && std::exchange(state.again, false));
+    --state.depth;
 }
 
 }  // namespace board

@@ -2,6 +2,7 @@
 // slide, the congratulation, the shuffle. Pauses and the box are counted, never sat through.
 // Only the last cases, which watch the event loop between two moves, need the window system.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -28,8 +29,7 @@ using support::layout;
 template <>
 struct doctest::StringMaker<Point> {
     static doctest::String convert(Point point) {
-        // Appended piece by piece: GCC 12 at -O3 takes "(" + a string for an overlapping copy
-        // (-Wrestrict), a false alarm that fails the Windows build's warnings-as-errors.
+        // Appended piece by piece: MinGW's GCC 12 sees a false overlap in "(" + std::string.
         std::string text = "(";
         text += std::to_string(point.x);
         text += ", ";
@@ -442,4 +442,86 @@ TEST_CASE("a shuffle handles the queue after each of its 150 moves") {
     toolkit::Application.ProcessMessages();
     CHECK(moves == board::kShuffleMoves);
     CHECK(rounds == board::kShuffleMoves + 1);
+}
+
+// A double-click during a shuffle starts another inside it, which runs its 150 moves before
+// the outer one goes on. Here an action posted once stands for the double-click.
+TEST_CASE("a shuffle asked for during a shuffle runs inside it") {
+    toolkit::Application.Initialize();
+    const Board b;
+    int moves = 0;
+    bool counting = true;
+    std::int32_t lastBlank = board::blank();
+    std::function<void()> count = [&] {
+        moves += board::blank() != lastBlank ? 1 : 0;
+        lastBlank = board::blank();
+        if (counting) {
+            toolkit::testing::Post(count);
+        }
+    };
+    toolkit::testing::Post(count);
+    int nestedMoves = -1;
+    toolkit::testing::Post([&] {
+        const int before = moves;
+        // Posted while this runs, the count runs in the loops of the shuffle it starts.
+        toolkit::testing::Post(count);
+        board::shuffle();
+        nestedMoves = moves - before;
+    });
+    toolkit::testing::SeedRandom(9);
+    board::shuffle();
+    counting = false;
+    toolkit::Application.ProcessMessages();
+    CHECK(nestedMoves == board::kShuffleMoves);
+    CHECK(moves == 2 * board::kShuffleMoves);
+    CHECK(support::brokenInvariant() == "");
+}
+
+// A flood: after every move a shuffle is asked for again, 10,000 times. Unbounded, each would
+// nest inside the last until the stack ran out. They nest kMaxNesting deep at most, and the
+// last request is still followed by a whole shuffle.
+TEST_CASE("a flood of shuffles nests no deeper than the limit") {
+    toolkit::Application.Initialize();
+    const Board b;
+    constexpr int kRequests = 10000;
+    int requests = 0;
+    int inside = 0;  // requests being handled, one inside another
+    int deepest = 0;
+    int moves = 0;
+    int movesAtLastRequest = 0;
+    std::int32_t lastBlank = board::blank();
+    bool counting = true;
+    // Runs each time the queue is handled, in the deepest loop, and counts the moves; until
+    // the requests run out, it asks for a shuffle each time.
+    std::function<void()> request = [&] {
+        moves += board::blank() != lastBlank ? 1 : 0;
+        lastBlank = board::blank();
+        if (!counting) {
+            return;
+        }
+        toolkit::testing::Post(request);
+        if (requests == kRequests) {
+            return;
+        }
+        ++requests;
+        movesAtLastRequest = moves;
+        deepest = std::max(deepest, ++inside);
+        board::shuffle();
+        --inside;
+    };
+    toolkit::testing::SeedRandom(4);
+    toolkit::testing::Post(request);
+    board::shuffle();
+    counting = false;
+    toolkit::Application.ProcessMessages();
+    CHECK(requests == kRequests);
+    // The first shuffle is the test's own; the request handled inside the deepest is folded.
+    CHECK(deepest == board::kMaxNesting);
+    CHECK(moves - movesAtLastRequest >= board::kShuffleMoves);
+    CHECK(support::brokenInvariant() == "");
+    CHECK(support::solvable(layout()));
+    for (int t = 1; t <= board::kTiles; ++t) {
+        CAPTURE(t);
+        CHECK(tilebutton[t]->Enabled());
+    }
 }

@@ -2,7 +2,12 @@
 // have no virtual-key code. The rest of the contract is tested for every backend alike, in
 // contract/.
 
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -43,17 +48,27 @@ end
     {},
 };
 
-// Counts the paints that reach a widget.
+// Counts the paints that reach a widget, and notes where it stood at the last one.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    QPoint paintedAt;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            paintedAt = static_cast<QWidget*>(watched)->pos();
+        }
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Windows are painted at the screen's pace: a change made in a tick that has been painted
+// already reaches the screen when the next tick begins. Waiting two ticks sees it there.
+void waitForTheNextTick() {
+    QTest::qWait(static_cast<int>(std::ceil(2 * toolkit::kPauseMilliseconds)));
+}
 
 }  // namespace
 
@@ -90,10 +105,12 @@ private slots:
         form_->Button->SetEnabled(true);
         Application.ProcessMessages();
         Application.ProcessMessages();
+        waitForTheNextTick();
         QCOMPARE(counter_.paints, 0);
         form_->Button->SetEnabled(false);
         Application.ProcessMessages();
         Application.ProcessMessages();
+        waitForTheNextTick();
         QVERIFY(counter_.paints > 0);
         QVERIFY(!button()->isEnabled());
     }
@@ -106,8 +123,58 @@ private slots:
         form_->Button->SetLeft(120);
         Application.ProcessMessages();
         QVERIFY(ran);
-        QVERIFY(counter_.paints > 0);
         QCOMPARE(button()->pos(), QPoint(120, 10));
+        waitForTheNextTick();
+        QCOMPARE(counter_.paintedAt, QPoint(120, 10));
+    }
+
+    // A shuffle's 150 rounds of a move and the waiting events handled take a few milliseconds;
+    // nested shuffles, or a slow machine, take longer. Every key that waits is handled before
+    // the next move, but the window is painted once per tick at most, while the rounds last
+    // as after them, and its last position reaches the screen.
+    void roundsOfMovesArePaintedAtTheScreensPace() {
+        QWidget* window = toolkit::qt::Widget(*form_);
+        int keys = 0;
+        Application.OnMessage = [&](toolkit::TMsg& Msg, bool&) {
+            keys += Msg.message == toolkit::WM_KEYDOWN ? 1 : 0;
+        };
+        struct Burst {
+            const char* name;
+            int rounds;
+            std::chrono::microseconds work;  // besides the move, in each round
+        };
+        for (const Burst burst : {Burst{"a shuffle", 150, {}},
+                                  Burst{"a slow one", 80, std::chrono::microseconds(1000)}}) {
+            waitForTheNextTick();
+            PaintCounter windowPaints;
+            window->installEventFilter(&windowPaints);
+            keys = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (int round = 1; round <= burst.rounds; ++round) {
+                QCoreApplication::postEvent(window->windowHandle(),
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}));
+                form_->Button->SetLeft(10 + 5 * (round % 2));
+                std::this_thread::sleep_for(burst.work);
+                Application.ProcessMessages();
+                QCOMPARE(keys, round);
+            }
+            const std::chrono::duration<double, std::milli> elapsed =
+                std::chrono::steady_clock::now() - start;
+            window->removeEventFilter(&windowPaints);
+            const int ticks = static_cast<int>(elapsed.count() / toolkit::kPauseMilliseconds);
+            qInfo("%s: %d rounds in %.1f ms, %d whole ticks: %d paints", burst.name, burst.rounds,
+                  elapsed.count(), ticks, windowPaints.paints);
+            // Paints in different ticks; the rounds touch at most two more ticks than they
+            // span whole.
+            QVERIFY(windowPaints.paints <= ticks + 2);
+            // And they keep up while the rounds last: the held paint is delivered when the
+            // next tick begins, in whichever loop runs then. Every other tick at least, however
+            // busy the machine.
+            QVERIFY(windowPaints.paints >= ticks / 2);
+            waitForTheNextTick();
+            QCOMPARE(counter_.paintedAt, QPoint(form_->Button->Left(), 10));
+        }
+        Application.OnMessage = nullptr;
     }
 
     // The real pause paints what changed, without handling any event.

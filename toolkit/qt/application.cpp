@@ -2,15 +2,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 
 #include "toolkit/backend.h"
 #include "toolkit/qt/close_requests.h"
+#include "toolkit/qt/paint_pacing.h"
 #include "toolkit/qt/peers.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -110,6 +115,7 @@ public:
     std::unique_ptr<QApplication> ownApp;
     std::unique_ptr<KeyHook> keyHook;
     std::unique_ptr<CloseRequests> closeRequests;
+    std::unique_ptr<PaintPacing> paintPacing;
 };
 
 namespace {
@@ -122,23 +128,183 @@ std::vector<std::pair<QtMsgType, QString>>& HeldMessages() {
     return held;
 }
 
+// The libraries under Qt's platform plugins write to stderr themselves too (libwayland when it
+// finds no runtime folder): while the application object is made, what they write waits in a
+// file, and is thrown away if the program ends there.
+class HeldStderr {
+public:
+    HeldStderr() : file_(OpenFile()), saved_(file_ != nullptr ? dup(STDERR_FILENO) : -1) {
+        if (saved_ >= 0) {
+            dup2(fileno(file_), STDERR_FILENO);
+        }
+    }
+    ~HeldStderr() {
+        if (saved_ >= 0) {
+            Restore();
+            std::rewind(file_);
+            char chunk[4096];
+            for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) {
+                std::fwrite(chunk, 1, n, stderr);
+            }
+        }
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    HeldStderr(const HeldStderr&) = delete;
+    HeldStderr& operator=(const HeldStderr&) = delete;
+    HeldStderr(HeldStderr&&) = delete;
+    HeldStderr& operator=(HeldStderr&&) = delete;
+
+    // Puts the real stderr back, dropping what was held.
+    void Restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+
+    // The one being held, for the message handler.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+    static HeldStderr* current;
+
+private:
+    static std::FILE* OpenFile() {
+        std::fflush(stderr);
+        return std::tmpfile();
+    }
+
+    std::FILE* file_;
+    int saved_;
+};
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+HeldStderr* HeldStderr::current = nullptr;
+
+// Most of what the first font costs is reading the font configuration, which Qt's font
+// database is built on: 8 ms and more. It is read on a thread of its own while the window is
+// made. Not sooner: while the application object is made, Qt takes variables out of the
+// environment, which no other thread may read meanwhile.
+class FontConfiguration {
+public:
+    FontConfiguration() = default;
+    ~FontConfiguration() { Wait(); }
+    FontConfiguration(const FontConfiguration&) = delete;
+    FontConfiguration& operator=(const FontConfiguration&) = delete;
+    FontConfiguration(FontConfiguration&&) = delete;
+    FontConfiguration& operator=(FontConfiguration&&) = delete;
+
+    // Where Qt's font database is fontconfig's, fontconfig is in the process already.
+    void Read() {
+        using Init = int (*)();
+        if (auto* init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) {
+            thread_ = std::thread(init);
+        }
+    }
+    void Wait() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    std::thread thread_;
+};
+
+FontConfiguration& TheFontConfiguration() {
+    static FontConfiguration configuration;
+    return configuration;
+}
+
+// Everything a window's first paint would wait for, done before it is shown, so that it shows
+// its board as soon as it is on the screen: its native window, made while the font
+// configuration is still being read, and its fonts. The first use of a font builds Qt's font
+// database and loads the font's engine: milliseconds in which a window already shown would
+// stand empty.
+void PrepareToShow(const TForm& form) {
+    QWidget* window = form.GetPeer();
+    if (window != nullptr) {
+        static_cast<void>(window->winId());
+    }
+    TheFontConfiguration().Wait();
+    if (window == nullptr) {
+        return;
+    }
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    QStringList loaded;
+    for (const QWidget* widget : widgets) {
+        const QFont& font = widget->font();
+        if (!loaded.contains(font.key())) {
+            loaded.append(font.key());
+            static_cast<void>(QFontMetrics(font).height());
+        }
+    }
+}
+
+// The application's, while it stands; the pause paints through it.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+PaintPacing* thePaintPacing = nullptr;
+
+// The name Qt quotes in a message such as: Could not find the Qt platform plugin "bogus".
+QString QuotedName(const QString& message) {
+    const auto open = message.indexOf(QLatin1Char('"'));
+    const auto close = open < 0 ? open : message.indexOf(QLatin1Char('"'), open + 1);
+    return close < 0 ? QString() : message.mid(open + 1, close - open - 1);
+}
+
+// What the platform plugins tried to open, in words: "the X display :77", or both displays
+// where both are named and neither plugin was asked for by name.
+QByteArray DisplaysTried() {
+    const QByteArray x = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool onlyX = platform.startsWith("xcb");
+    const bool onlyWayland = platform.startsWith("wayland");
+    QByteArray tried;
+    if (!wayland.isEmpty() && !onlyX) {
+        tried = "the Wayland display " + wayland;
+    }
+    if (!x.isEmpty() && !onlyWayland) {
+        tried += (tried.isEmpty() ? "" : " or ") + QByteArray("the X display ") + x;
+    }
+    if (tried.isEmpty()) {
+        tried = onlyX ? "the X display: DISPLAY is not set"
+                      : "the Wayland display: WAYLAND_DISPLAY is not set";
+    }
+    return tried;
+}
+
 void ReportDisplayFailure(QtMsgType type, const QMessageLogContext& /*context*/,
                           const QString& message) {
     if (type != QtFatalMsg) {
         HeldMessages().emplace_back(type, message);
         return;
     }
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    if (display.isEmpty() && wayland.isEmpty()) {
-        std::fprintf(stderr, "%s: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
-                     TOOLKIT_PROGRAM_NAME);
-    } else if (message.contains(QLatin1String("platform plugin"))) {
-        std::fprintf(stderr, "%s: cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
-                     TOOLKIT_PROGRAM_NAME, display.constData(), wayland.constData());
-    } else {
-        std::fprintf(stderr, "%s: %s\n", TOOLKIT_PROGRAM_NAME, qPrintable(message));
+    if (HeldStderr::current != nullptr) {
+        HeldStderr::current->Restore();
     }
+    QString missingPlugin;
+    for (const auto& [heldType, held] : HeldMessages()) {
+        if (held.startsWith(QLatin1String("Could not find the Qt platform plugin"))) {
+            missingPlugin = QuotedName(held);
+        }
+    }
+    QByteArray what;
+    if (!missingPlugin.isEmpty()) {
+        what = "cannot open a display: Qt has no platform plugin \"" + missingPlugin.toUtf8() + '"';
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+               qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        what = "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    } else if (message.contains(QLatin1String("platform plugin"))) {
+        what = "cannot open " + DisplaysTried();
+    } else {
+        // Some other fatal message: its first line, which is one sentence.
+        what = message.section(QLatin1Char('\n'), 0, 0).toUtf8();
+    }
+    std::fprintf(stderr, "%s: %s\n", TOOLKIT_PROGRAM_NAME, what.constData());  // NOLINT(*-vararg)
     std::_Exit(1);
 }
 
@@ -173,11 +339,17 @@ void TApplication::Initialize() {
         static char name[] = TOOLKIT_PROGRAM_NAME;
         static char* argv[] = {name, nullptr};
         const QtMessageHandler previous = qInstallMessageHandler(ReportDisplayFailure);
-        peer_->ownApp = std::make_unique<QApplication>(argc, argv);
+        {
+            HeldStderr held;
+            HeldStderr::current = &held;
+            peer_->ownApp = std::make_unique<QApplication>(argc, argv);
+            HeldStderr::current = nullptr;
+        }
         qInstallMessageHandler(previous);
         for (const auto& [type, message] : std::exchange(HeldMessages(), {})) {
             qt_message_output(type, QMessageLogContext(), message);
         }
+        TheFontConfiguration().Read();
     }
     // The forms are designed in MS Sans Serif, which only Windows has. Elsewhere the system's
     // own sans font stands in, named at once: asking the font configuration for the best
@@ -189,11 +361,15 @@ void TApplication::Initialize() {
     QCoreApplication::instance()->installEventFilter(peer_->keyHook.get());
     peer_->closeRequests = std::make_unique<CloseRequests>();
     QCoreApplication::instance()->installNativeEventFilter(peer_->closeRequests.get());
+    peer_->paintPacing = std::make_unique<PaintPacing>();
+    QCoreApplication::instance()->installEventFilter(peer_->paintPacing.get());
+    thePaintPacing = peer_->paintPacing.get();
 }
 
 void TApplication::Run() {
     TForm* main = MainForm();
     if (main != nullptr) {
+        PrepareToShow(*main);
         main->ShowAndActivate();
     }
     // The first shuffle runs before the loop; a window closed during it leaves no loop to run.
@@ -204,6 +380,8 @@ void TApplication::Run() {
     if (peer_) {
         QCoreApplication::instance()->removeEventFilter(peer_->keyHook.get());
         QCoreApplication::instance()->removeNativeEventFilter(peer_->closeRequests.get());
+        QCoreApplication::instance()->removeEventFilter(peer_->paintPacing.get());
+        thePaintPacing = nullptr;
         peer_.reset();
     }
 }
@@ -215,6 +393,10 @@ void TApplication::ProcessMessages() {
 namespace backend {
 
 void PaintPendingChanges() {
+    if (thePaintPacing != nullptr) {
+        thePaintPacing->PaintNow();
+        return;
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible()) {
             window->repaint();
@@ -228,6 +410,7 @@ namespace testing {
 
 void ShowMainForm() {
     if (TForm* main = Application.MainForm()) {
+        PrepareToShow(*main);
         main->ShowAndActivate();
     }
 }
