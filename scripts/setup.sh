@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
-        librsvg2-bin file man-db dpkg-dev weston qt6-wayland)
+        librsvg2-bin file man-db dpkg-dev weston qt6-wayland openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick)
 fi
 
 missing=()
