@@ -6,6 +6,7 @@
 
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/qt/window_manager.h"
 
 namespace toolkit {
 
@@ -132,10 +133,22 @@ void TForm::Peer::ActivateOnce() {
 
 void TForm::Peer::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    wm::KeepFixedSize(*this, *event);
     if (event->type() == QEvent::WindowStateChange && waitingForRestore_ && !isMinimized()) {
         waitingForRestore_ = false;
         ActivateOnce();
     }
+}
+
+void TForm::Peer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    wm::KeepFixedSize(*this, *event);
+}
+
+void TForm::Peer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Sent before the window is mapped, which is when window managers read the hints.
+    wm::MarkNotResizable(*this);
 }
 
 void TForm::Peer::moveEvent(QMoveEvent* event) {
