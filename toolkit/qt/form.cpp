@@ -110,6 +110,9 @@ TForm::Peer::Peer(TForm& owner) : QWidget(nullptr, FlagsOf(owner)), owner_(owner
 
 void TForm::Peer::ShowAndActivate() {
     show();
+    // The window takes the keyboard, as a window manager would give it; where there is none,
+    // keys would otherwise go to whichever window the pointer is over.
+    activateWindow();
     // Activation runs at once, without waiting for a window manager to hand over the focus;
     // a form that starts minimised is activated when it is first restored.
     if (isMinimized()) {
