@@ -226,7 +226,7 @@ class XServer:
 
     def input_focus(self):
         focus = self.display.get_input_focus().focus
-        return focus.id if hasattr(focus, "id") else 0
+        return focus.id if hasattr(focus, "id") else int(focus)  # 1: PointerRoot
 
     def wm_state(self, win):
         value = self.prop(win, "WM_STATE")
