@@ -562,13 +562,13 @@ class Suite:
         if self.wm == "icewm":
             self.shot("7-box-over-a-frameless-window")
             r.check("the box centred when its frame is not the main window's",
-                    *self.centring(frame))
+                    *self.centred(box, frame))
 
     def box_checks(self, game, box):
         r, x = self.results, self.x
         frame = wait_framed(x, box)
         self.shot("2-box")
-        r.check("the box centred on the screen, frame included", *self.centring(frame))
+        r.check("the box centred on the screen, frame included", *self.centred(box, frame))
         name = x.text(box, "_NET_WM_NAME")
         r.check("the box's title", name == TITLE, repr(name))
         if self.title is not None:
@@ -601,6 +601,18 @@ class Suite:
         r.check("the box has the focus", focused,
                 f"focus on {x.input_focus():#x}, active {x.active_window():#x}, "
                 f"box {box.id:#x}, window {game.main.id:#x}")
+
+    def centred(self, box, frame):
+        """Whether the box ends centred; the box may first stand where the window manager put
+        it, until it is active and puts itself right."""
+        if not self.centring(frame)[0]:
+            try:
+                wait_for(lambda: self.centring(self.x.frame_rect(box))[0], 5, "")
+                print(f"# the box stood at {frame} at first, then moved to the centre",
+                      flush=True)
+            except Timeout:
+                pass
+        return self.centring(self.x.frame_rect(box))
 
     def centring(self, frame):
         """Whether the frame is centred in the work area, to a pixel or two, and how far off."""

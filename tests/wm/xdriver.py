@@ -365,5 +365,12 @@ class ReferenceWindow:
         self.server.display.sync()
 
     def destroy(self):
+        """Destroys the window and waits until the window manager has let go of it: the next
+        window made here gets the same id, and must not be taken for this one."""
+        wid = self.win.id
         self.win.destroy()
         self.server.display.sync()
+        if self.server.window_manager() is not None:
+            wait_for(lambda: wid not in (self.server.prop(self.server.root, "_NET_CLIENT_LIST",
+                                                          Xatom.WINDOW) or []),
+                     5, "the window manager to let go of a window")

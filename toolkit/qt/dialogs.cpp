@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -58,6 +60,10 @@ public:
         if (owner_ != nullptr) {
             setWindowIcon(owner_->windowIcon());  // the main window's is the program's
         }
+        // The box places itself (see PlaceCentred). QDialog would first put it elsewhere, by
+        // its inner area and a guess at the frame: one request fewer for a window manager to
+        // act on late.
+        setAttribute(Qt::WA_Moved);
         // QMessageBox sizes itself, whenever it lays itself out, to its layout's minimum: an
         // empty row as wide as the title needs makes that the box's width.
         if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
@@ -80,11 +86,8 @@ protected:
                 placing_ = true;
                 wm::MarkNotResizable(*this);
                 break;
-            case QEvent::Move:
-                CorrectPlacement(false);
-                break;
             case QEvent::WindowActivate:
-                CorrectPlacement(true);
+                CorrectPlacement();
                 break;
             case QEvent::Resize:
             case QEvent::WindowStateChange:
@@ -131,20 +134,24 @@ private:
         }
     }
 
-    // Once the window manager has framed the box, or at the latest once it is active: where
-    // its frame is not the one estimated, the box moves to the centre, once. Later moves are
-    // the user's.
-    void CorrectPlacement(bool activated) {
-        if (!placing_ || windowHandle() == nullptr) {
+    // Once the box is active, the window manager is done with placing it. Where the frame is
+    // not the one estimated, or the window manager put the box elsewhere, it moves to the
+    // centre, once. Later moves are the user's.
+    void CorrectPlacement() {
+        QWindow* window = windowHandle();
+        if (!placing_ || window == nullptr) {
             return;
         }
-        const QMargins frame = windowHandle()->frameMargins();
-        if (frame.isNull() && !activated) {
-            return;  // not framed yet, or never to be
-        }
         placing_ = false;
-        if (frame != estimate_) {
-            windowHandle()->setFramePosition(CentredCorner(frame));
+        const QMargins frame = window->frameMargins();
+        const QPoint centred = CentredCorner(frame);
+        const QPoint off = window->framePosition() - centred;
+        if (frame != estimate_ || std::abs(off.x()) > 2 || std::abs(off.y()) > 2) {
+            // By way of a pixel aside: a window manager that holds the box to be where it is
+            // asked to go does nothing, and openbox, after a race under load, holds a place
+            // the frame is not at.
+            window->setFramePosition(centred + QPoint(1, 0));
+            window->setFramePosition(centred);
         }
     }
 
