@@ -24,7 +24,8 @@ else
     packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
     if $test; then
         packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
-            librsvg2-bin file man-db dpkg-dev lintian weston qt6-wayland doctest-dev)
+            librsvg2-bin file man-db dpkg-dev lintian weston qt6-wayland doctest-dev
+            openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick)
     fi
 fi
 

@@ -1,47 +1,20 @@
 #include "toolkit/qt/close_requests.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
 
+#include "toolkit/qt/window_manager.h"
+
 #if SDVIGUSHA_HAVE_XCB
 #include <xcb/xcb.h>
-
-#include <QGuiApplication>
 #endif
 
 namespace toolkit {
 
-namespace {
-
-#if SDVIGUSHA_HAVE_XCB
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    const auto cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);  // NOLINT(cppcoreguidelines-no-malloc): xcb allocates its replies
-    return atom;
-}
-
-#endif
-
-}  // namespace
-
-CloseRequests::CloseRequests() {
-#if SDVIGUSHA_HAVE_XCB
-    // Other platforms than xcb may answer with no connection.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 != nullptr && x11->connection() != nullptr) {
-        protocols_ = Atom(x11->connection(), "WM_PROTOCOLS");
-        deleteWindow_ = Atom(x11->connection(), "WM_DELETE_WINDOW");
-    }
-#endif
-}
+// Both atoms are 0 where there is no X11: nothing is taken over then.
+CloseRequests::CloseRequests()
+    : protocols_(wm::Atom("WM_PROTOCOLS")), deleteWindow_(wm::Atom("WM_DELETE_WINDOW")) {}
 
 bool CloseRequests::nativeEventFilter(const QByteArray& eventType, void* message,
                                       qintptr* /*result*/) {

@@ -18,8 +18,8 @@ public:
 private:
     static bool CloseBlockedWindow(WId window);
 
-    std::uint32_t protocols_ = 0;
-    std::uint32_t deleteWindow_ = 0;
+    std::uint32_t protocols_;
+    std::uint32_t deleteWindow_;
 };
 
 }  // namespace toolkit

@@ -6,6 +6,7 @@
 
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/qt/window_manager.h"
 
 namespace toolkit {
 
@@ -109,6 +110,9 @@ TForm::Peer::Peer(TForm& owner) : QWidget(nullptr, FlagsOf(owner)), owner_(owner
 
 void TForm::Peer::ShowAndActivate() {
     show();
+    // The window takes the keyboard, as a window manager would give it; where there is none,
+    // keys would otherwise go to whichever window the pointer is over.
+    activateWindow();
     // Activation runs at once, without waiting for a window manager to hand over the focus;
     // a form that starts minimised is activated when it is first restored.
     if (isMinimized()) {
@@ -132,10 +136,22 @@ void TForm::Peer::ActivateOnce() {
 
 void TForm::Peer::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    wm::KeepFixedSize(*this, *event);
     if (event->type() == QEvent::WindowStateChange && waitingForRestore_ && !isMinimized()) {
         waitingForRestore_ = false;
         ActivateOnce();
     }
+}
+
+void TForm::Peer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    wm::KeepFixedSize(*this, *event);
+}
+
+void TForm::Peer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Sent before the window is mapped, which is when window managers read the hints.
+    wm::MarkNotResizable(*this);
 }
 
 void TForm::Peer::moveEvent(QMoveEvent* event) {
