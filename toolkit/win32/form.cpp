@@ -1,0 +1,450 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <utility>
+
+#include "toolkit/win32/peers.h"
+
+namespace toolkit {
+
+namespace {
+
+// Posted to the form when it is first restored: OnActivate is raised from the loop rather
+// than from inside the restoring.
+constexpr UINT kActivateOnce = WM_APP + 1;
+// Posted when the form became active under a message box, which takes the activation back.
+constexpr UINT kReturnToBox = WM_APP + 2;
+
+ATOM formClass = 0;
+
+DWORD StyleOf(const TForm& form) {
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+    if (form.BorderIcons.biSystemMenu) {
+        style |= WS_SYSMENU;
+    }
+    if (form.BorderIcons.biMinimize) {
+        style |= WS_MINIMIZEBOX;
+    }
+    if (form.BorderStyle == TBorderStyle::bsSizeable) {
+        style |= WS_THICKFRAME;
+        if (form.BorderIcons.biMaximize) {
+            style |= WS_MAXIMIZEBOX;
+        }
+    }
+    return style;
+}
+
+int CALLBACK NoteScalable(const LOGFONTW* /*font*/, const TEXTMETRICW* /*metrics*/, DWORD type,
+                          LPARAM found) {
+    if ((type & RASTER_FONTTYPE) == 0) {
+        *reinterpret_cast<bool*>(found) = true;
+        return 0;
+    }
+    return 1;
+}
+
+// Whether the machine has the family in a form that scales to any size.
+bool HasScalableFamily(const std::wstring& face) {
+    LOGFONTW query{};
+    query.lfCharSet = DEFAULT_CHARSET;
+    const std::size_t length = std::min(face.size(), std::size_t{LF_FACESIZE - 1});
+    std::copy_n(face.begin(), length, std::begin(query.lfFaceName));
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &query, &NoteScalable, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The family a font of the description is drawn in. The designer's MS Sans Serif is a bitmap
+// font on Windows, with a few fixed sizes that do not scale with the screen: the system's
+// own sans font takes its place, the one its message boxes use (Segoe UI on Windows 10 and
+// 11, Tahoma under Wine), and so it does for any family the machine lacks.
+std::wstring FaceFor(const std::string& name, UINT dpi) {
+    static std::vector<std::pair<std::string, bool>> known;
+    if (!name.empty() && name != "MS Sans Serif") {
+        auto it = std::find_if(known.begin(), known.end(),
+                               [&](const auto& entry) { return entry.first == name; });
+        if (it == known.end()) {
+            it = known.emplace(known.end(), name, HasScalableFamily(win32::Widen(name)));
+        }
+        if (it->second) {
+            return win32::Widen(name);
+        }
+    }
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi) ==
+        FALSE) {
+        return L"MS Shell Dlg 2";
+    }
+    return metrics.lfMessageFont.lfFaceName;
+}
+
+}  // namespace
+
+TForm::TForm() = default;
+
+TForm::~TForm() {
+    // The controls are the window's children: they go first, then the window.
+    controls_.clear();
+    peer_.reset();
+}
+
+void TForm::SetLeft(int value) {
+    left_ = value;
+    if (peer_) {
+        peer_->MoveFrame();
+    }
+}
+
+void TForm::SetTop(int value) {
+    top_ = value;
+    if (peer_) {
+        peer_->MoveFrame();
+    }
+}
+
+void TForm::SetIcon(const char* const xpm[]) {
+    icon_ = xpm;
+    if (peer_) {
+        peer_->SetIcon(xpm);
+    }
+}
+
+void TForm::CreateWindowHandle() {
+    peer_ = std::make_unique<Peer>(*this);
+    // Controls are made in their focus order.
+    std::vector<TButton*> ordered;
+    ordered.reserve(controls_.size());
+    for (const auto& control : controls_) {
+        ordered.push_back(control.get());
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
+    int id = 1;
+    for (TButton* button : ordered) {
+        button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_, id++);
+    }
+}
+
+void TForm::ShowAndActivate() {
+    if (peer_) {
+        peer_->ShowAndActivate();
+    }
+}
+
+TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
+    if (formClass == 0) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_DBLCLKS;  // the form's own double-clicks
+        windowClass.lpfnWndProc = &Peer::WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = L"TForm";
+        formClass = RegisterClassExW(&windowClass);
+    }
+    // The description's position is in pixels at 96 dpi, as its sizes are.
+    const UINT systemDpi = GetDpiForSystem();
+    placing_ = true;
+    hwnd_ =
+        CreateWindowExW(0, MAKEINTATOM(formClass), win32::Widen(owner.Caption).c_str(), style_,
+                        win32::Scale(owner.Left(), systemDpi), win32::Scale(owner.Top(), systemDpi),
+                        0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (hwnd_ == nullptr) {
+        std::fprintf(stderr, "%s: cannot open a window (error %lu)\n", TOOLKIT_PROGRAM_NAME,
+                     GetLastError());
+        std::exit(1);  // NOLINT(concurrency-mt-unsafe): start-up, one thread
+    }
+    // The window takes the dpi of the monitor it stands on.
+    dpi_ = GetDpiForWindow(hwnd_);
+    const SIZE frame = FrameSize(dpi_);
+    SetWindowPos(hwnd_, nullptr, win32::Scale(owner.Left(), dpi_), win32::Scale(owner.Top(), dpi_),
+                 frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    placing_ = false;
+    SetIcons();
+}
+
+TForm::Peer::~Peer() {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+    for (const auto& entry : fonts_) {
+        DeleteObject(entry.second);
+    }
+    DestroyIcon(bigIcon_);
+    DestroyIcon(smallIcon_);
+}
+
+TForm::Peer* win32::FormOf(HWND hwnd) {
+    if (hwnd == nullptr || formClass == 0 || GetClassWord(hwnd, GCW_ATOM) != formClass) {
+        return nullptr;
+    }
+    return reinterpret_cast<TForm::Peer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+SIZE TForm::Peer::FrameSize(UINT dpi) const {
+    RECT frame{0, 0, win32::Scale(owner_.ClientWidth, dpi), win32::Scale(owner_.ClientHeight, dpi)};
+    AdjustWindowRectExForDpi(&frame, style_, FALSE, 0, dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+HFONT TForm::Peer::FontFor(const TFont& font) {
+    auto key = std::make_pair(font.Name, font.Height);
+    for (const auto& [known, handle] : fonts_) {
+        if (known == key) {
+            return handle;
+        }
+    }
+    LOGFONTW description{};
+    // Negative: the height of the characters themselves, as the description means it.
+    description.lfHeight = -Scale(font.Height);
+    description.lfWeight = FW_NORMAL;
+    description.lfCharSet = DEFAULT_CHARSET;
+    description.lfQuality = DEFAULT_QUALITY;
+    const std::wstring face = FaceFor(font.Name, dpi_);
+    const std::size_t length = std::min(face.size(), std::size_t{LF_FACESIZE - 1});
+    std::copy_n(face.begin(), length, std::begin(description.lfFaceName));
+    HFONT handle = CreateFontIndirectW(&description);
+    fonts_.emplace_back(std::move(key), handle);
+    return handle;
+}
+
+void TForm::Peer::ApplyDpi(UINT dpi) {
+    dpi_ = dpi;
+    // The controls take fonts made for the new dpi before the old ones go.
+    auto old = std::exchange(fonts_, {});
+    for (const auto& control : owner_.Controls()) {
+        if (TButton::Peer* peer = control->GetPeer()) {
+            peer->Place();
+        }
+    }
+    for (const auto& entry : old) {
+        DeleteObject(entry.second);
+    }
+    SetIcons();
+}
+
+void TForm::Peer::MoveFrame() {
+    placing_ = true;
+    SetWindowPos(hwnd_, nullptr, Scale(owner_.Left()), Scale(owner_.Top()), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    placing_ = false;
+}
+
+void TForm::Peer::SetIcon(const char* const xpm[]) {
+    static_cast<void>(xpm);  // the owner holds it
+    SetIcons();
+}
+
+void TForm::Peer::SetIcons() {
+    if (owner_.icon_ == nullptr) {
+        return;
+    }
+    HICON large = win32::IconFromXpm(owner_.icon_, GetSystemMetricsForDpi(SM_CXICON, dpi_));
+    HICON little = win32::IconFromXpm(owner_.icon_, GetSystemMetricsForDpi(SM_CXSMICON, dpi_));
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little));
+    DestroyIcon(std::exchange(bigIcon_, large));
+    DestroyIcon(std::exchange(smallIcon_, little));
+}
+
+void TForm::Peer::ShowAndActivate() {
+    if (IsWindowVisible(hwnd_) == FALSE) {
+        // As the program was asked to start: a shortcut may start it minimised.
+        ShowWindow(hwnd_, SW_SHOWDEFAULT);
+    }
+    // Activation runs at once, without waiting for the system to hand over the focus; a form
+    // that starts minimised is activated when it is first restored.
+    if (IsIconic(hwnd_) != FALSE) {
+        waitingForRestore_ = true;
+    } else {
+        ActivateOnce();
+    }
+}
+
+void TForm::Peer::ActivateOnce() {
+    // The system reports every activation: after a box closes, after switching programs. The
+    // form is activated once per run.
+    if (activated_) {
+        return;
+    }
+    activated_ = true;
+    if (const TNotifyEvent onActivate = owner_.OnActivate) {
+        onActivate();
+    }
+}
+
+void TForm::Peer::FocusControl(HWND control) {
+    // Focusing a control of an inactive window would activate it, even from under a box.
+    focus_ = control;
+    if (GetActiveWindow() == hwnd_) {
+        ::SetFocus(control);
+    }
+}
+
+void TForm::Peer::ReleaseFocus(HWND control, bool focused) {
+    if (focus_ == control) {
+        focus_ = nullptr;
+    }
+    if (focused) {
+        ::SetFocus(hwnd_);
+    }
+}
+
+void TForm::Peer::Close() {
+    // The user asked to close the program's window: its boxes go first, then the window. Code
+    // that waits for a box, or runs a shuffle, carries on to its end; the program's loop ends
+    // after it.
+    win32::CloseBoxes();
+    ShowWindow(hwnd_, SW_HIDE);
+    if (Application.MainForm() == &owner_) {
+        win32::TheSession().closed = true;
+    }
+}
+
+bool TForm::Peer::IsOwnPoint(LPARAM lParam) const {
+    const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    // Disabled controls count: a press on one is no press on the form's own area.
+    return ChildWindowFromPointEx(hwnd_, at, CWP_SKIPINVISIBLE) == hwnd_;
+}
+
+LRESULT CALLBACK TForm::Peer::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* peer =
+            static_cast<Peer*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        peer->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(peer));
+    }
+    auto* peer = reinterpret_cast<Peer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (peer == nullptr) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return peer->Handle(message, wParam, lParam);
+}
+
+LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+                if (TButton::Peer* button = TButton::Peer::Of(reinterpret_cast<HWND>(lParam))) {
+                    button->Owner().Click();
+                }
+                return 0;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+            lastPressWasOwn_ = IsOwnPoint(lParam);
+            break;
+        case WM_LBUTTONDBLCLK: {
+            // The system pairs two presses on the same window; a disabled control passes its
+            // presses on to the form, and those are not the form's own.
+            const bool own = IsOwnPoint(lParam);
+            const bool pair = own && lastPressWasOwn_;
+            lastPressWasOwn_ = own;
+            if (pair) {
+                owner_.DblClick();
+                return 0;
+            }
+            break;
+        }
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONDBLCLK:
+            lastPressWasOwn_ = false;
+            break;
+        case WM_MOUSEACTIVATE:
+            // Under a message box the window takes no mouse input, but its frame still works,
+            // so that the user can close the program from there.
+            if (win32::OpenBox() != nullptr) {
+                return LOWORD(lParam) == HTCLIENT ? MA_NOACTIVATEANDEAT : MA_NOACTIVATE;
+            }
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(hwnd_, focus) != FALSE) {
+                    focus_ = focus;
+                }
+                return 0;
+            }
+            if (HIWORD(wParam) != 0) {
+                return 0;  // minimised
+            }
+            if (win32::OpenBox() != nullptr) {
+                PostMessageW(hwnd_, kReturnToBox, 0, 0);
+            }
+            // The control that had the focus gets it back.
+            ::SetFocus(focus_ != nullptr && IsWindowEnabled(focus_) != FALSE ? focus_ : hwnd_);
+            return 0;
+        case kReturnToBox:
+            if (HWND box = win32::OpenBox()) {
+                SetActiveWindow(box);
+            }
+            return 0;
+        case WM_SIZE:
+            if (waitingForRestore_ && wParam != SIZE_MINIMIZED) {
+                waitingForRestore_ = false;
+                PostMessageW(hwnd_, kActivateOnce, 0, 0);
+            }
+            break;
+        case kActivateOnce:
+            ActivateOnce();
+            return 0;
+        case WM_WINDOWPOSCHANGED:
+            // The user may move the window; Left and Top follow it.
+            if (!placing_ && IsIconic(hwnd_) == FALSE) {
+                RECT frame{};
+                GetWindowRect(hwnd_, &frame);
+                const auto dpi = static_cast<int>(dpi_);
+                owner_.left_ = MulDiv(frame.left, USER_DEFAULT_SCREEN_DPI, dpi);
+                owner_.top_ = MulDiv(frame.top, USER_DEFAULT_SCREEN_DPI, dpi);
+            }
+            break;
+        case WM_GETDPISCALEDSIZE:
+            *reinterpret_cast<SIZE*>(lParam) = FrameSize(static_cast<UINT>(wParam));
+            return TRUE;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another dpi: the same logical window, at its new scale.
+            const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+            ApplyDpi(LOWORD(wParam));
+            placing_ = true;
+            SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top,
+                         suggested.right - suggested.left, suggested.bottom - suggested.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            placing_ = false;
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    Close();
+                    return 0;
+                case SC_KEYMENU:
+                    // Alt alone, pressed and released, opens the window's menu; not after
+                    // Alt+arrow moved a tile.
+                    if (lParam == 0 &&
+                        std::exchange(win32::TheSession().swallowedUnderAlt, false)) {
+                        return 0;
+                    }
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case WM_CLOSE:
+            Close();
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+}  // namespace toolkit

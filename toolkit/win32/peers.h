@@ -1,0 +1,155 @@
+#pragma once
+
+// The Win32 windows behind the toolkit's objects: each toolkit object owns one, and each of
+// these knows its toolkit object.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/win32/win32.h"
+
+namespace toolkit {
+
+// The form's window: a top-level window sized by its client area, scaled with the dpi of its
+// monitor, activated once per run, and double-clicked only on its own area.
+class TForm::Peer {
+public:
+    explicit Peer(TForm& owner);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    Peer(Peer&&) = delete;
+    Peer& operator=(Peer&&) = delete;
+
+    [[nodiscard]] TForm& Owner() const { return owner_; }
+    [[nodiscard]] HWND Handle() const { return hwnd_; }
+    [[nodiscard]] UINT Dpi() const { return dpi_; }
+    [[nodiscard]] int Scale(int logical) const { return win32::Scale(logical, dpi_); }
+
+    // A font of the description at the window's dpi; the form keeps it while it stands.
+    [[nodiscard]] HFONT FontFor(const TFont& font);
+
+    void ShowAndActivate();
+    void MoveFrame();
+    void SetIcon(const char* const xpm[]);
+    [[nodiscard]] HICON Icon(bool big) const { return big ? bigIcon_ : smallIcon_; }
+
+    // Gives a control the focus now if the window is active, or when it next is.
+    void FocusControl(HWND control);
+    // A control that can no longer take the focus: if it has it, the form takes it back.
+    void ReleaseFocus(HWND control, bool focused);
+    // A press of the mouse on one of the controls: the next press on the form pairs with
+    // nothing.
+    void NoteControlPress() { lastPressWasOwn_ = false; }
+
+    // A close request: the boxes go first, then the window.
+    void Close();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void ActivateOnce();
+    void ApplyDpi(UINT dpi);
+    void SetIcons();
+    [[nodiscard]] SIZE FrameSize(UINT dpi) const;
+    [[nodiscard]] bool IsOwnPoint(LPARAM lParam) const;
+
+    TForm& owner_;
+    HWND hwnd_ = nullptr;
+    DWORD style_ = 0;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    std::vector<std::pair<std::pair<std::string, int>, HFONT>> fonts_;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HWND focus_ = nullptr;  // the control that gets the focus when the window is activated
+    bool placing_ = false;  // while the toolkit itself places the window
+    bool activated_ = false;
+    bool waitingForRestore_ = false;
+    bool lastPressWasOwn_ = false;  // a left press on the form's own area, not on a control
+};
+
+// A BUTTON child window that also clicks on Enter.
+class TButton::Peer {
+public:
+    Peer(TButton& owner, TForm::Peer& form, int id);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    Peer(Peer&&) = delete;
+    Peer& operator=(Peer&&) = delete;
+
+    // The peer of a window, if it is one of the toolkit's buttons.
+    [[nodiscard]] static Peer* Of(HWND hwnd);
+
+    [[nodiscard]] TButton& Owner() const { return owner_; }
+    [[nodiscard]] HWND Handle() const { return hwnd_; }
+
+    // Notes a new position or enabled state, for Apply.
+    void Move();
+    void SetEnabled(bool value);
+    // Gives the control the position and the enabled state last set, if it has not got them
+    // yet.
+    void Apply();
+    // Places and sizes the control, and sets its font, for the form's dpi.
+    void Place();
+    void SetFocus();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    TButton& owner_;
+    TForm::Peer& form_;
+    HWND hwnd_ = nullptr;
+    WNDPROC buttonProc_ = nullptr;  // the BUTTON class's own
+    // What the window has been given and has, known here without asking the system.
+    bool enabled_ = true;
+    bool focused_ = false;
+    RECT placed_{};  // where the control stands, in the form's client area
+};
+
+// Made by Initialize.
+class TApplication::Peer {
+public:
+    bool finerTimer = false;  // the system timer's period was lowered for the pause
+};
+
+namespace win32 {
+
+// What the program's loops, its forms and its message boxes share.
+struct Session {
+    bool closed = false;                  // the main form was closed: the program's loop ends
+    std::vector<HWND> boxes;              // the message boxes open now, innermost last
+    bool swallowedUnderAlt = false;       // the hook swallowed a key while Alt was held
+    std::vector<TButton::Peer*> pending;  // buttons with a position or state not yet applied
+};
+[[nodiscard]] Session& TheSession();
+
+// Applies the positions and enabled states of the buttons set since the last time. Every loop
+// does this before it takes a message from the queue, and the pause before it paints: nothing
+// can tell the difference before then, and a shuffle's move costs one change of the window,
+// not a dozen.
+void ApplyPendingStates();
+// Whether the windows may be painted now: once per tick of the pause's clock.
+[[nodiscard]] bool PaintDue();
+
+// Hands a key message to Application.OnMessage; true when the hook swallowed it.
+bool FilterKey(const MSG& msg);
+// What the program's own loops (Run, ProcessMessages) do with a message from the queue.
+void Dispatch(MSG& msg);
+// The innermost message box still on the screen, or null.
+[[nodiscard]] HWND OpenBox();
+// While a box is open, whether the message is the mouse's, for a window other than a box.
+[[nodiscard]] bool BlockedByBox(const MSG& msg);
+// Ends every open message box, innermost first.
+void CloseBoxes();
+
+// The form a top-level window stands for, or null.
+[[nodiscard]] TForm::Peer* FormOf(HWND hwnd);
+
+// An icon of size x size pixels drawn from XPM data, or null where the data cannot be read.
+[[nodiscard]] HICON IconFromXpm(const char* const xpm[], int size);
+
+}  // namespace win32
+
+}  // namespace toolkit
