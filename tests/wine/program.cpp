@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "support/solver.h"
+
 namespace wine {
 
 namespace {
@@ -155,12 +157,13 @@ void Program::kill() {
     }
 }
 
-long Program::residentKiB() const {
+long Program::memoryKiB(const char* field) const {
     std::ifstream status("/proc/" + std::to_string(process_.processId()) + "/status");
+    const std::string name = std::string(field) + ":";
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) {
-            return std::atol(line.c_str() + 6);
+        if (line.starts_with(name)) {
+            return std::atol(line.c_str() + name.size());
         }
     }
     return -1;
@@ -201,6 +204,62 @@ std::string waitForBoard(const Program& program, const Tiles& tiles,
         seen = tiles.read(program.grab());
     }
     return seen;
+}
+
+std::string Board::waitFor(const std::string& position, int ms) {
+    last_ = waitForBoard(
+        program_, tiles_, [&](const std::string& seen) { return seen == position; }, ms);
+    return last_;
+}
+
+std::string Board::waitForStill(int stillMs, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer still;
+    still.start();
+    Image last;
+    while (clock.elapsed() < ms) {
+        Image now = program_.grab();
+        if (now != last) {
+            last = std::move(now);
+            still.restart();
+        } else if (still.elapsed() > stillMs && complete(tiles_.read(last))) {
+            break;
+        }
+        pause(2);
+    }
+    last_ = tiles_.read(last);
+    return last_;
+}
+
+bool Board::play(int tile, bool byKey) {
+    const char* key = keyForTile(last_, tile);
+    if (key == nullptr) {
+        qWarning("tile %d cannot move on %s", tile, last_.c_str());
+        return false;
+    }
+    const std::string expected = slid(last_, tile);
+    if (byKey) {
+        input_.key(key);
+    } else {
+        input_.click(program_.cellOnScreen(cellOf(last_, digit(tile))));
+    }
+    return waitFor(expected) == expected;
+}
+
+int Board::solveAllButOne() {
+    const std::vector<int> solution = support::solve(last_);
+    if (solution.empty()) {
+        return 0;
+    }
+    for (std::size_t i = 0; i + 1 < solution.size(); ++i) {
+        if (!play(solution[i], i % 2 == 1)) {
+            qWarning("move %zu of %zu (tile %d) did not reach the screen: %s", i + 1,
+                     solution.size(), solution[i], last_.c_str());
+            return 0;
+        }
+    }
+    return solution.back();
 }
 
 std::set<int> watchSlide(const Program& program, const Tiles& tiles, int from, int to,

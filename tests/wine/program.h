@@ -66,9 +66,9 @@ public:
     std::optional<int> waitForExit(int ms);
     void kill();
 
-    // The resident memory of the program's own process (Wine runs the .exe in the process
-    // that `wine` started), in KiB.
-    [[nodiscard]] long residentKiB() const;
+    // A line of /proc/PID/status of the program's own process (Wine runs the .exe in the
+    // process that `wine` started), in KiB: VmRSS, VmHWM.
+    [[nodiscard]] long memoryKiB(const char* field) const;
 
 private:
     Screen& screen_;
@@ -87,6 +87,36 @@ std::optional<Tiles> referencesFromFloor(Screen& screen, support::XInput& input,
 // Reads the board until it shows a position accepted by the test; the last reading either way.
 std::string waitForBoard(const Program& program, const Tiles& tiles,
                          const std::function<bool(const std::string&)>& accept, int ms);
+
+// A program's board as its window shows it, and moves played on it through the server.
+class Board {
+public:
+    Board(Program& program, const Tiles& tiles, support::XInput& input)
+        : program_(program), tiles_(tiles), input_(input) {}
+
+    [[nodiscard]] std::string read() const { return tiles_.read(program_.grab()); }
+    // The board as last read.
+    [[nodiscard]] const std::string& last() const { return last_; }
+    void remember(std::string position) { last_ = std::move(position); }
+
+    // Waits for the screen to show the position; the board as last read.
+    std::string waitFor(const std::string& position, int ms = 5000);
+    // Waits for the board to be whole and to stand still for a while, as when a shuffle
+    // has ended.
+    std::string waitForStill(int stillMs = 400, int ms = 20000);
+    // Slides a tile next to the blank by a click on it or by its arrow key, and waits for
+    // the screen to show it there.
+    bool play(int tile, bool byKey);
+    // Plays a solution of the board, clicks and keys by turns, but for its last move: the
+    // tile that solves the board, left to the caller; 0 when a move failed.
+    int solveAllButOne();
+
+private:
+    Program& program_;
+    const Tiles& tiles_;
+    support::XInput& input_;
+    std::string last_;
+};
 
 // Everything the screen showed of a slide of `tile` from one cell into the blank's, sampled
 // as fast as the server gives pictures, until the tile has stood still in the blank's cell

@@ -247,15 +247,24 @@ char Tiles::read(const Image& client, int cell) const {
     }
     const Rect area = geometry_.number(cell);
     const Mask mask = ink(client, area);
-    // A pixel's shift either way is allowed: a pressed button may draw its number so.
+    // The number as the floor drew it; else shifted by a pixel either way, as a pressed
+    // button may draw it.
+    char found = match(mask, area, 0);
+    if (found == '?') {
+        found = match(mask, area, 1);
+    }
+    return found;
+}
+
+char Tiles::match(const Mask& mask, Rect area, int shift) const {
     int best = -1;
     int bestDistance = area.width * area.height;
     int secondDistance = bestDistance;
     for (int tile = 1; tile <= 15; ++tile) {
         const Mask& reference = references_[static_cast<std::size_t>(tile - 1)];
         int distance = area.width * area.height;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -shift; dy <= shift; ++dy) {
+            for (int dx = -shift; dx <= shift; ++dx) {
                 int mismatches = 0;
                 for (int y = 0; y < area.height; ++y) {
                     for (int x = 0; x < area.width; ++x) {
@@ -282,8 +291,9 @@ char Tiles::read(const Image& client, int cell) const {
     if (best < 0) {
         return '?';
     }
-    const Mask& match = references_[static_cast<std::size_t>(best - 1)];
-    const auto inked = static_cast<int>(std::count(match.begin(), match.end(), true));
+    // Close to one tile's number, and clearly closer than to any other's.
+    const Mask& nearest = references_[static_cast<std::size_t>(best - 1)];
+    const auto inked = static_cast<int>(std::count(nearest.begin(), nearest.end(), true));
     if (bestDistance * 8 > inked || secondDistance < 2 * bestDistance + 4) {
         return '?';
     }

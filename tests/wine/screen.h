@@ -117,6 +117,7 @@ private:
 
     Tiles() = default;
     [[nodiscard]] Mask ink(const Image& client, Rect area) const;
+    [[nodiscard]] char match(const Mask& mask, Rect area, int shift) const;
 
     Geometry geometry_;
     std::uint32_t face_ = 0;

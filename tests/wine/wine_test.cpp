@@ -64,71 +64,12 @@ class WineTest : public QObject {
     // What the screen showed from the moment the window was mapped until the first shuffle
     // had ended: every picture that differed from the one before, read.
     std::vector<std::string> firstReadings_;
-    std::string board_;  // the board as last read
+    std::unique_ptr<wine::Board> board_;
 
-    [[nodiscard]] std::string read() const { return tiles_->read(game_->grab()); }
-
-    // Waits for the screen to show the position; the board as last read.
-    std::string waitFor(const std::string& position, int ms = 5000) {
-        board_ = wine::waitForBoard(
-            *game_, *tiles_, [&](const std::string& seen) { return seen == position; }, ms);
-        return board_;
-    }
-
-    // Waits for the board to be whole and to stand still for a while (a shuffle has ended).
-    std::string waitForStill(int stillMs = 400, int ms = 20000) {
-        QElapsedTimer clock;
-        clock.start();
-        QElapsedTimer still;
-        still.start();
-        Image last;
-        while (clock.elapsed() < ms) {
-            Image now = game_->grab();
-            if (now != last) {
-                last = std::move(now);
-                still.restart();
-            } else if (still.elapsed() > stillMs && wine::complete(tiles_->read(last))) {
-                break;
-            }
-            QTest::qWait(2);
-        }
-        board_ = tiles_->read(last);
-        return board_;
-    }
-
-    // Slides a tile next to the blank by a click or its arrow key, and waits for the screen
-    // to show it.
-    bool play(int tile, bool byKey) {
-        const std::string expected = slid(board_, tile);
-        const char* key = keyForTile(board_, tile);
-        if (key == nullptr) {
-            qWarning("tile %d cannot move on %s", tile, board_.c_str());
-            return false;
-        }
-        if (byKey) {
-            input_.key(key);
-        } else {
-            input_.click(game_->cellOnScreen(cellOf(board_, wine::digit(tile))));
-        }
-        return waitFor(expected) == expected;
-    }
-
-    // Plays a solution of the board read from the screen, clicks and keys by turns, all but
-    // its last move; that one is left to the caller: the tile that solves the board.
-    int solveAllButOne() {
-        const std::vector<int> solution = support::solve(board_);
-        if (solution.empty()) {
-            return 0;
-        }
-        for (std::size_t i = 0; i + 1 < solution.size(); ++i) {
-            if (!play(solution[i], i % 2 == 1)) {
-                qWarning("move %zu of %zu (tile %d) did not reach the screen: %s", i + 1,
-                         solution.size(), solution[i], board_.c_str());
-                return 0;
-            }
-        }
-        return solution.back();
-    }
+    [[nodiscard]] std::string read() const { return board_->read(); }
+    std::string waitFor(const std::string& position) { return board_->waitFor(position); }
+    bool play(int tile, bool byKey) { return board_->play(tile, byKey); }
+    [[nodiscard]] const std::string& last() const { return board_->last(); }
 
     // Waits for the number of open boxes to become `count`; the number last seen.
     std::size_t waitForBoxes(std::size_t count, int ms = 5000) {
@@ -164,6 +105,7 @@ private slots:
     // mapping to the end of its first shuffle.
     void init() {
         game_ = std::make_unique<Program>(screen_, input_);
+        board_ = std::make_unique<wine::Board>(*game_, *tiles_, input_);
         firstReadings_.clear();
         const QString error =
             game_->start(QStringLiteral(SDVIGUSHA_EXE), wine::kTitle, wine::dpiOfTheRun());
@@ -189,15 +131,16 @@ private slots:
         for (const Image& picture : pictures) {
             firstReadings_.push_back(tiles_->read(picture));
         }
-        board_ = firstReadings_.back();
-        QVERIFY2(wine::complete(board_),
-                 qPrintable("no whole board after start-up: " + text(board_)));
+        board_->remember(firstReadings_.back());
+        QVERIFY2(wine::complete(last()),
+                 qPrintable("no whole board after start-up: " + text(last())));
     }
 
     void cleanup() {
         if (game_) {
             game_->kill();
         }
+        board_.reset();
         game_.reset();
     }
 
@@ -221,24 +164,24 @@ private slots:
         }
         qInfo("%zu pictures until the shuffle ended, %d of them whole boards",
               firstReadings_.size(), whole);
-        QVERIFY(differences(board_, kSolved) > 2);
-        QVERIFY(support::solvable(board_));
+        QVERIFY(differences(last(), kSolved) > 2);
+        QVERIFY(support::solvable(last()));
     }
 
     // A click on a tile beside the blank slides it in eleven steps, each of them seen; clicks
     // on a tile diagonal to it, one two cells away, and on the blank do nothing.
     void clicks() {
-        const int blank = cellOf(board_, '.');
+        const int blank = cellOf(last(), '.');
         const int column = (blank - 1) % 4;
         const int row = (blank - 1) / 4;
         const int diagonal = (row > 0 ? blank - 4 : blank + 4) + (column > 0 ? -1 : 1);
         const int twoAway = column >= 2 ? blank - 2 : blank + 2;
-        const std::string before = board_;
+        const std::string before = last();
         input_.click(game_->cellOnScreen(diagonal));
         input_.click(game_->cellOnScreen(twoAway));
         input_.click(game_->cellOnScreen(blank));
         const int from = neighbours(blank).front();
-        const int tile = tileIn(board_, from);
+        const int tile = tileIn(last(), from);
         const std::set<int> offsets = wine::watchSlide(
             *game_, *tiles_, from, blank, [&] { input_.click(game_->cellOnScreen(from)); }, 3000);
         QStringList seen;
@@ -264,28 +207,28 @@ private slots:
     // follow show it moved nothing.
     void arrowsAtEveryEdge() {
         const auto press = [&](const char* key) {
-            const int tile = tileForKey(board_, key);
-            const std::string expected = tile != 0 ? slid(board_, tile) : board_;
+            const int tile = tileForKey(last(), key);
+            const std::string expected = tile != 0 ? slid(last(), tile) : last();
             input_.key(key);
             return tile != 0 ? waitFor(expected) == expected : true;
         };
         for (const char* key : {"Down", "Down", "Down", "Right", "Right", "Right"}) {
             QVERIFY2(press(key), key);
         }
-        QCOMPARE(cellOf(board_, '.'), 1);
-        QCOMPARE(tileForKey(board_, "Down"), 0);
-        QCOMPARE(tileForKey(board_, "Right"), 0);
+        QCOMPARE(cellOf(last(), '.'), 1);
+        QCOMPARE(tileForKey(last(), "Down"), 0);
+        QCOMPARE(tileForKey(last(), "Right"), 0);
         for (const char* key : {"Down", "Right", "Left", "Up", "Up", "Up", "Left", "Left"}) {
             QVERIFY2(press(key), key);
         }
-        QCOMPARE(cellOf(board_, '.'), 16);
-        QCOMPARE(tileForKey(board_, "Up"), 0);
-        QCOMPARE(tileForKey(board_, "Left"), 0);
+        QCOMPARE(cellOf(last(), '.'), 16);
+        QCOMPARE(tileForKey(last(), "Up"), 0);
+        QCOMPARE(tileForKey(last(), "Left"), 0);
         for (const char* key : {"Up", "Left", "Right", "Down"}) {
             QVERIFY2(press(key), key);
         }
         QTest::qWait(300);
-        QCOMPARE(text(read()), text(board_));
+        QCOMPARE(text(read()), text(last()));
     }
 
     // Arrows held with Shift or Ctrl move tiles too, and so do the keypad's arrows.
@@ -307,14 +250,14 @@ private slots:
         const std::string name = key.toStdString();
         // The arrow's opposite first, where the blank is at the edge, so that the arrow has a
         // tile to move.
-        if (tileForKey(board_, name) == 0) {
+        if (tileForKey(last(), name) == 0) {
             const char* back = name == "Left"    ? "Right"
                                : name == "Right" ? "Left"
                                : name == "Up"    ? "Down"
                                                  : "Up";
-            QVERIFY(play(tileForKey(board_, back), true));
+            QVERIFY(play(tileForKey(last(), back), true));
         }
-        const std::string expected = slid(board_, tileForKey(board_, name));
+        const std::string expected = slid(last(), tileForKey(last(), name));
         input_.key(name.c_str(), modifier.toLatin1().constData());
         QCOMPARE(text(waitFor(expected)), text(expected));
     }
@@ -322,8 +265,8 @@ private slots:
     // Enter presses the focused tile, the one moved last, so that it moves back; Tab moves
     // the focus nowhere; Space presses the tile too.
     void enterMovesTheLastTileBackAndTabDoesNothing() {
-        const std::string before = board_;
-        const int tile = tileIn(board_, neighbours(cellOf(board_, '.')).front());
+        const std::string before = last();
+        const int tile = tileIn(last(), neighbours(cellOf(last(), '.')).front());
         QVERIFY(play(tile, false));
         input_.key("Tab");
         input_.key("Return");
@@ -344,10 +287,10 @@ private slots:
     }
     void doubleClickOnTheFreeAreaShuffles() {
         QFETCH(QPoint, at);
-        const std::string before = board_;
-        input_.doubleClick(at.isNull() ? game_->cellOnScreen(cellOf(board_, '.'))
+        const std::string before = last();
+        input_.doubleClick(at.isNull() ? game_->cellOnScreen(cellOf(last(), '.'))
                                        : game_->onScreen(at.x(), at.y()));
-        const std::string after = waitForStill();
+        const std::string after = board_->waitForStill();
         QVERIFY2(wine::complete(after), after.c_str());
         QVERIFY2(differences(before, after) > 2, qPrintable(text(before) + " " + text(after)));
     }
@@ -355,15 +298,15 @@ private slots:
     // On a tile that cannot move it is no double-click of the window: nothing happens. A
     // move after it shows that nothing did.
     void doubleClickOnATileDoesNotShuffle() {
-        const int blank = cellOf(board_, '.');
+        const int blank = cellOf(last(), '.');
         int far = 1;
         while (far == blank || std::ranges::count(neighbours(blank), far) != 0) {
             ++far;
         }
         input_.doubleClick(game_->cellOnScreen(far));
-        QVERIFY(play(tileIn(board_, neighbours(blank).front()), false));
+        QVERIFY(play(tileIn(last(), neighbours(blank).front()), false));
         QTest::qWait(500);
-        QCOMPARE(text(read()), text(board_));
+        QCOMPARE(text(read()), text(last()));
     }
 
     // The shuffled board solved from outside: the move that solves it opens one box, which
@@ -371,11 +314,11 @@ private slots:
     // again opens a second; Esc and Enter close them, and the board stays solved. Last, a
     // close request queued behind a key that opens a box ends the program.
     void theBox() {
-        const int last = solveAllButOne();
-        QVERIFY(last != 0);
+        const int solving = board_->solveAllButOne();
+        QVERIFY(solving != 0);
         QVERIFY(game_->boxes().empty());
-        QVERIFY(play(last, true));
-        QCOMPARE(text(board_), text(kSolved));
+        QVERIFY(play(solving, true));
+        QCOMPARE(text(last()), text(kSolved));
         QCOMPARE(waitForBoxes(1), std::size_t{1});
         QTest::qWait(500);
         QCOMPARE(game_->boxes().size(), std::size_t{1});  // once
@@ -425,16 +368,16 @@ private slots:
 
     // The request arrives while the tile slides; it waits for the slide.
     void closedDuringASlide() {
-        input_.click(game_->cellOnScreen(neighbours(cellOf(board_, '.')).front()));
+        input_.click(game_->cellOnScreen(neighbours(cellOf(last(), '.')).front()));
         QTest::qWait(40);
         game_->requestClose();
         expectExitWithin(kCloseLimit);
     }
 
     void closedWithTheBoxOpen() {
-        const int last = solveAllButOne();
-        QVERIFY(last != 0);
-        QVERIFY(play(last, false));
+        const int solving = board_->solveAllButOne();
+        QVERIFY(solving != 0);
+        QVERIFY(play(solving, false));
         QCOMPARE(waitForBoxes(1), std::size_t{1});
         game_->requestClose();
         expectExitWithin(kCloseLimit);

@@ -4,7 +4,7 @@
 # here when there is none, and removed when the command ends with everything Wine left running
 # in it. Nothing is written to $HOME. The display is the caller's (with-xvfb.sh).
 #
-#   with-prefix.sh TEMPLATE COMMAND [ARGUMENTS...]
+#   with-prefix.sh TEMPLATE COMMAND [ARGUMENTS...]      (TEMPLATE may be "": made here)
 #
 # WINE_DPI: the screen's dpi for the programs (96 unless set).
 set -euo pipefail
@@ -22,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [[ ! -d "$template/prefix" ]]; then
+if [[ -z "$template" || ! -d "$template/prefix" ]]; then
     template="$dir/template"
     if ! "$here/../support/with-wine.sh" --prepare "$template" >/dev/null; then
         echo "with-prefix.sh: no Wine prefix could be made" >&2
