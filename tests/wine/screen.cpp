@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <span>
 #include <unordered_map>
 
@@ -156,6 +157,22 @@ Image Screen::grab(WindowId window, Rect part) const {
     }
     XDestroyImage(got);
     return image;
+}
+
+Image Screen::grabScreen(Rect part) const {
+    return grab(DefaultRootWindow(display_), part);
+}
+
+bool save(const Image& image, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
+    for (const std::uint32_t pixel : image.pixels) {
+        const char rgb[] = {static_cast<char>(channel(pixel, 16)),
+                            static_cast<char>(channel(pixel, 8)),
+                            static_cast<char>(channel(pixel, 0))};
+        out.write(rgb, sizeof rgb);
+    }
+    return static_cast<bool>(out);
 }
 
 Footprint footprint(const Image& client, Rect area, std::uint32_t face) {

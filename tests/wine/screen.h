@@ -79,6 +79,8 @@ public:
     [[nodiscard]] std::optional<Rect> frame(WindowId window) const;
     // A part of the window, or an empty image when it cannot be read.
     [[nodiscard]] Image grab(WindowId window, Rect part) const;
+    // A part of the whole screen, as it shows.
+    [[nodiscard]] Image grabScreen(Rect part) const;
 
 private:
     ::_XDisplay* display_ = nullptr;
@@ -124,6 +126,9 @@ private:
     int silhouette_ = 0;
     std::array<Mask, 15> references_;
 };
+
+// Writes a picture as a binary PPM file, for people to look at.
+bool save(const Image& image, const std::string& path);
 
 // Whether a reading is a whole board: fifteen distinct tiles and one blank, none unread.
 [[nodiscard]] bool complete(const std::string& position);

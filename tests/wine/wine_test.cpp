@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <X11/Xlib.h>
+
 #include "program.h"
 #include "support/positions.h"
 #include "support/solver.h"
@@ -79,6 +81,22 @@ class WineTest : public QObject {
             QTest::qWait(5);
         }
         return game_->boxes().size();
+    }
+
+    // With SDVIGUSHA_WINE_SHOTS set to a folder, the screen's part that holds the window and
+    // a box centred on the screen goes there, for people to look at.
+    void shoot(const char* name) const {
+        const QByteArray folder = qgetenv("SDVIGUSHA_WINE_SHOTS");
+        const std::optional<wine::Rect> frame = screen_.frame(game_->window());
+        if (folder.isEmpty() || !frame) {
+            return;
+        }
+        const int width = DisplayWidth(screen_.display(), 0);
+        const int height = DisplayHeight(screen_.display(), 0);
+        const wine::Geometry& geometry = game_->geometry();
+        const wine::Rect part{frame->x, frame->y, width / 2 - frame->x + geometry.scale(200),
+                              height / 2 - frame->y + geometry.scale(120)};
+        wine::save(screen_.grabScreen(part), folder.toStdString() + "/" + name + ".ppm");
     }
 
     void expectExitWithin(int ms) {
@@ -166,6 +184,7 @@ private slots:
               firstReadings_.size(), whole);
         QVERIFY(differences(last(), kSolved) > 2);
         QVERIFY(support::solvable(last()));
+        shoot("board");
     }
 
     // A click on a tile beside the blank slides it in eleven steps, each of them seen; clicks
@@ -322,6 +341,7 @@ private slots:
         QCOMPARE(waitForBoxes(1), std::size_t{1});
         QTest::qWait(500);
         QCOMPARE(game_->boxes().size(), std::size_t{1});  // once
+        shoot("box");
 
         // The box is modal: the window takes no click.
         input_.click(game_->cellOnScreen(12));
