@@ -15,12 +15,12 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <set>
-#include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -191,9 +191,7 @@ struct Slide {
 
 std::optional<Slide> watchSlide(const wine::Screen& screen, const wine::Tiles& tiles,
                                 const Running& game) {
-    // The floor may stand over the game: the game comes up, and repaints.
-    XRaiseWindow(screen.display(), game.window);
-    XSync(screen.display(), False);
+    // Uncovered, the window repaints.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const wine::Geometry& geometry = game.geometry;
     const std::string board = tiles.read(screen.grab(game.window, geometry.client()));
@@ -248,6 +246,10 @@ std::optional<Slide> watchSlide(const wine::Screen& screen, const wine::Tiles& t
         }
     }
     slide.positions = static_cast<int>(offsets.size());
+    if (std::getenv("BENCH_DEBUG") != nullptr) {
+        std::fprintf(stderr, "  slide of cell %d into %d: %d positions, steps at %.1f to %.1f ms\n",
+                     from, blank, slide.positions, slide.firstStep, slide.lastStep);
+    }
     return slide;
 }
 
@@ -342,17 +344,29 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // settled
             readMemory(running[p]);
         }
-        // Idle together: nobody touches either for ten seconds.
+        // Idle together: nobody touches either for ten seconds, and the pointer rests away
+        // from both (resting on a button, it costs either two ticks a second: Wine follows it
+        // with a timer for the button's hover look).
+        XTestFakeMotionEvent(screen.display(), -1, DisplayWidth(screen.display(), 0) - 1,
+                             DisplayHeight(screen.display(), 0) - 1, CurrentTime);
+        XSync(screen.display(), False);
         std::array<long, 2> ticks{cpuTicks(running[0].pid), cpuTicks(running[1].pid)};
         std::this_thread::sleep_for(std::chrono::seconds(10));
         for (std::size_t p = 0; p < 2; ++p) {
             running[p].sample.idleTicks = cpuTicks(running[p].pid) - ticks[p];
         }
+        if (std::getenv("BENCH_DEBUG") != nullptr) {
+            std::fprintf(stderr, "run %d (%s first): idle ticks game %ld, floor %ld\n", run,
+                         run % 2 == 0 ? "game" : "floor", running[0].sample.idleTicks,
+                         running[1].sample.idleTicks);
+        }
+        // The floor goes first, so that nothing covers the game's window.
+        stop(screen, running[1]);
         if (auto slide = watchSlide(screen, *tiles, running[0])) {
             slides.push_back(*slide);
         }
+        stop(screen, running[0]);
         for (std::size_t p = 0; p < 2; ++p) {
-            stop(screen, running[p]);
             samples[p].push_back(running[p].sample);
         }
     }

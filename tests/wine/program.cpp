@@ -163,7 +163,7 @@ long Program::memoryKiB(const char* field) const {
     std::string line;
     while (std::getline(status, line)) {
         if (line.starts_with(name)) {
-            return std::atol(line.c_str() + name.size());
+            return std::atol(line.substr(name.size()).c_str());
         }
     }
     return -1;

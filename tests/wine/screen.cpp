@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <span>
 #include <unordered_map>
@@ -138,25 +139,31 @@ Image Screen::grab(WindowId window, Rect part) const {
     }
     image.width = part.width;
     image.height = part.height;
-    image.pixels.resize(static_cast<std::size_t>(part.width * part.height));
+    image.pixels.resize(at(0, part.height, part.width));
     // The usual layout of a 24-bit screen, read in place; any other through Xlib.
     const bool direct = got->bits_per_pixel == 32 && got->byte_order == LSBFirst &&
                         got->red_mask == 0xFF0000 && got->blue_mask == 0xFF;
+    const std::span<const char> data(got->data, at(0, part.height, got->bytes_per_line));
     for (int y = 0; y < part.height; ++y) {
         for (int x = 0; x < part.width; ++x) {
             std::uint32_t pixel = 0;
             if (direct) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(
-                    got->data + static_cast<std::ptrdiff_t>(y) * got->bytes_per_line);
-                pixel = row[x];
+                const std::size_t offset =
+                    at(0, y, got->bytes_per_line) + static_cast<std::size_t>(x) * sizeof pixel;
+                std::memcpy(&pixel, &data[offset], sizeof pixel);
             } else {
                 pixel = static_cast<std::uint32_t>(XGetPixel(got, x, y));
             }
-            image.pixels[static_cast<std::size_t>(y * part.width + x)] = pixel & 0xFFFFFFU;
+            image.pixels[at(x, y, part.width)] = pixel & 0xFFFFFFU;
         }
     }
     XDestroyImage(got);
     return image;
+}
+
+Rect Screen::size() const {
+    const int screen = DefaultScreen(display_);
+    return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
 }
 
 Image Screen::grabScreen(Rect part) const {
@@ -241,10 +248,10 @@ Tiles::Mask Tiles::ink(const Image& client, Rect area) const {
                          [](const auto& a, const auto& b) { return a.second < b.second; });
     const int face = commonest == counts.end() ? 0 : luminance(commonest->first);
     constexpr int kContrast = 96;
-    Mask mask(static_cast<std::size_t>(area.width * area.height));
+    Mask mask(at(0, area.height, area.width));
     for (int y = 0; y < area.height; ++y) {
         for (int x = 0; x < area.width; ++x) {
-            mask[static_cast<std::size_t>(y * area.width + x)] =
+            mask[at(x, y, area.width)] =
                 std::abs(luminance(client.at(area.x + x, area.y + y)) - face) > kContrast;
         }
     }
@@ -287,11 +294,9 @@ char Tiles::match(const Mask& mask, Rect area, int shift) const {
                     for (int x = 0; x < area.width; ++x) {
                         const int rx = x - dx;
                         const int ry = y - dy;
-                        const bool expected =
-                            rx >= 0 && ry >= 0 && rx < area.width && ry < area.height &&
-                            reference[static_cast<std::size_t>(ry * area.width + rx)];
-                        mismatches +=
-                            mask[static_cast<std::size_t>(y * area.width + x)] != expected ? 1 : 0;
+                        const bool expected = rx >= 0 && ry >= 0 && rx < area.width &&
+                                              ry < area.height && reference[at(rx, ry, area.width)];
+                        mismatches += mask[at(x, y, area.width)] != expected ? 1 : 0;
                     }
                 }
                 distance = std::min(distance, mismatches);

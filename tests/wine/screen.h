@@ -25,14 +25,18 @@ struct Rect {
     int height = 0;
 };
 
+// The place of a pixel (x, y) in a picture `width` pixels wide, row by row.
+[[nodiscard]] inline std::size_t at(int x, int y, int width) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+}
+
 struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
 
-    [[nodiscard]] std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y * width + x)];
-    }
+    [[nodiscard]] std::uint32_t at(int x, int y) const { return pixels[wine::at(x, y, width)]; }
     [[nodiscard]] bool empty() const { return pixels.empty(); }
     bool operator==(const Image&) const = default;
 };
@@ -79,6 +83,8 @@ public:
     [[nodiscard]] std::optional<Rect> frame(WindowId window) const;
     // A part of the window, or an empty image when it cannot be read.
     [[nodiscard]] Image grab(WindowId window, Rect part) const;
+    // The whole screen's size.
+    [[nodiscard]] Rect size() const;
     // A part of the whole screen, as it shows.
     [[nodiscard]] Image grabScreen(Rect part) const;
 

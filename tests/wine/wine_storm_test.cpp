@@ -141,7 +141,7 @@ private slots:
 
         QVERIFY2(wine::complete(after), after.c_str());
         QVERIFY(support::solvable(after));
-        QVERIFY2(afterKiB - before < 32 * 1024, "memory grew by more than 32 MiB");
+        QVERIFY2(afterKiB - before < 32L * 1024, "memory grew by more than 32 MiB");
 
         // Still responsive: a click moves a tile, and a close request ends the program.
         const int blank = wine::cellOf(after, '.');

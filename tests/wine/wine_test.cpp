@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <X11/Xlib.h>
-
 #include "program.h"
 #include "support/positions.h"
 #include "support/solver.h"
@@ -16,7 +14,6 @@
 using wine::cellOf;
 using wine::differences;
 using wine::Image;
-using wine::keyForTile;
 using wine::Program;
 using wine::slid;
 using wine::tileForKey;
@@ -91,8 +88,8 @@ class WineTest : public QObject {
         if (folder.isEmpty() || !frame) {
             return;
         }
-        const int width = DisplayWidth(screen_.display(), 0);
-        const int height = DisplayHeight(screen_.display(), 0);
+        const int width = screen_.size().width;
+        const int height = screen_.size().height;
         const wine::Geometry& geometry = game_->geometry();
         const wine::Rect part{frame->x, frame->y, width / 2 - frame->x + geometry.scale(200),
                               height / 2 - frame->y + geometry.scale(120)};
