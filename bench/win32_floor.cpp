@@ -3,11 +3,15 @@
 // backend picks. Nothing else: what Windows (or Wine) alone costs for such a window. The
 // Wine tests also take their pictures of the fifteen tiles from it.
 
-#include <algorithm>
+// windows.h first: the other headers of Windows build on it.
+// clang-format off
+#include <windows.h>
 #include <commctrl.h>
+// clang-format on
+
+#include <algorithm>
 #include <iterator>
 #include <string>
-#include <windows.h>
 
 namespace {
 
