@@ -249,21 +249,34 @@ private slots:
 
     // Arrows held with Shift or Ctrl move tiles too, and so do the keypad's arrows.
     void arrowsWithModifiers_data() {
-        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("key");  // as X names it
         QTest::addColumn<QString>("modifier");
+        QTest::addColumn<QString>("arrow");
         QTest::newRow("Shift+Left") << "Left"
-                                    << "Shift_L";
+                                    << "Shift_L"
+                                    << "Left";
         QTest::newRow("Shift+Up") << "Up"
-                                  << "Shift_R";
+                                  << "Shift_R"
+                                  << "Up";
         QTest::newRow("Ctrl+Right") << "Right"
-                                    << "Control_L";
+                                    << "Control_L"
+                                    << "Right";
         QTest::newRow("Ctrl+Down") << "Down"
-                                   << "Control_R";
+                                   << "Control_R"
+                                   << "Down";
+        // Without Num Lock the keypad's arrows are arrows.
+        QTest::newRow("keypad Left") << "KP_Left"
+                                     << ""
+                                     << "Left";
+        QTest::newRow("keypad Down") << "KP_Down"
+                                     << ""
+                                     << "Down";
     }
     void arrowsWithModifiers() {
         QFETCH(QString, key);
         QFETCH(QString, modifier);
-        const std::string name = key.toStdString();
+        QFETCH(QString, arrow);
+        const std::string name = arrow.toStdString();
         // The arrow's opposite first, where the blank is at the edge, so that the arrow has a
         // tile to move.
         if (tileForKey(last(), name) == 0) {
@@ -274,7 +287,8 @@ private slots:
             QVERIFY(play(tileForKey(last(), back), true));
         }
         const std::string expected = slid(last(), tileForKey(last(), name));
-        input_.key(name.c_str(), modifier.toLatin1().constData());
+        const QByteArray held = modifier.toLatin1();
+        input_.key(key.toLatin1().constData(), held.isEmpty() ? nullptr : held.constData());
         QCOMPARE(text(waitFor(expected)), text(expected));
     }
 

@@ -21,6 +21,9 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
+# Stopped from outside (an interrupt, a time-out), it still cleans up.
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 
 if [[ -z "$template" || ! -d "$template/prefix" ]]; then
     template="$dir/template"
