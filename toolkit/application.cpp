@@ -38,6 +38,16 @@ void TApplication::ReleaseForms() {
     forms_.clear();
 }
 
+void TForm::ActivateOnce() {
+    if (activated_) {
+        return;
+    }
+    activated_ = true;
+    if (const TNotifyEvent onActivate = OnActivate) {
+        onActivate();
+    }
+}
+
 TButton& TForm::AddButton() {
     return *controls_.emplace_back(std::make_unique<TButton>(*this));
 }

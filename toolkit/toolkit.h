@@ -192,6 +192,10 @@ private:
     friend void testing::ShowMainForm();
     // Shows the window and raises OnActivate, unless it starts minimised.
     void ShowAndActivate();
+    // Raises OnActivate the first time only. Every platform reports activations again (after a
+    // box closes, after switching programs); the form is activated once per run.
+    void ActivateOnce();
+    bool activated_ = false;
 
     int left_ = 0;
     int top_ = 0;

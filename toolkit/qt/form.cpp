@@ -118,19 +118,7 @@ void TForm::Peer::ShowAndActivate() {
     if (isMinimized()) {
         waitingForRestore_ = true;
     } else {
-        ActivateOnce();
-    }
-}
-
-void TForm::Peer::ActivateOnce() {
-    // Qt reports every activation: after a box closes, after switching programs. The form is
-    // activated once per run.
-    if (activated_) {
-        return;
-    }
-    activated_ = true;
-    if (const TNotifyEvent onActivate = owner_.OnActivate) {
-        onActivate();
+        owner_.ActivateOnce();
     }
 }
 
@@ -139,7 +127,7 @@ void TForm::Peer::changeEvent(QEvent* event) {
     wm::KeepFixedSize(*this, *event);
     if (event->type() == QEvent::WindowStateChange && waitingForRestore_ && !isMinimized()) {
         waitingForRestore_ = false;
-        ActivateOnce();
+        owner_.ActivateOnce();
     }
 }
 

@@ -48,11 +48,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void ActivateOnce();
     [[nodiscard]] bool IsOwnPress(const QMouseEvent& event) const;
 
     TForm& owner_;
-    bool activated_ = false;
     bool waitingForRestore_ = false;
     bool lastPressWasOwn_ = false;  // a left press on the form's own area, not on a child
 };

@@ -256,19 +256,7 @@ void TForm::Peer::ShowAndActivate() {
     if (IsIconic(hwnd_) != FALSE) {
         waitingForRestore_ = true;
     } else {
-        ActivateOnce();
-    }
-}
-
-void TForm::Peer::ActivateOnce() {
-    // The system reports every activation: after a box closes, after switching programs. The
-    // form is activated once per run.
-    if (activated_) {
-        return;
-    }
-    activated_ = true;
-    if (const TNotifyEvent onActivate = owner_.OnActivate) {
-        onActivate();
+        owner_.ActivateOnce();
     }
 }
 
@@ -389,7 +377,7 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case kActivateOnce:
-            ActivateOnce();
+            owner_.ActivateOnce();
             return 0;
         case WM_WINDOWPOSCHANGED:
             // The user may move the window; Left and Top follow it.

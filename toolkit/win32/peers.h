@@ -50,7 +50,6 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void ActivateOnce();
     void ApplyDpi(UINT dpi);
     void SetIcons();
     [[nodiscard]] SIZE FrameSize(UINT dpi) const;
@@ -65,7 +64,6 @@ private:
     HICON smallIcon_ = nullptr;
     HWND focus_ = nullptr;  // the control that gets the focus when the window is activated
     bool placing_ = false;  // while the toolkit itself places the window
-    bool activated_ = false;
     bool waitingForRestore_ = false;
     bool lastPressWasOwn_ = false;  // a left press on the form's own area, not on a control
 };
