@@ -151,8 +151,8 @@ def program_icon(path):
     width, height, colours, per_pixel = (int(v) for v in strings[0].split()[:4])
     table = {}
     for entry in strings[1:1 + colours]:
-        key, spec = entry[:per_pixel], entry[per_pixel:].split()
-        value = spec[spec.index("c") + 1]
+        key, words = entry[:per_pixel], entry[per_pixel:].split()
+        value = words[words.index("c") + 1]
         table[key] = 0 if value.lower() == "none" else 0xFF000000 | int(value[1:], 16)
     pixels = []
     for row in strings[1 + colours:1 + colours + height]:

@@ -54,13 +54,13 @@ int HexDigit(char c) {
 
 // The value after " c " in what follows a colour's key: "#RRGGBB" or "None"; a colour by name
 // reads as black.
-std::uint32_t ReadColour(std::string_view spec) {
+std::uint32_t ReadColour(std::string_view definition) {
     constexpr std::uint32_t kBlack = 0xFF000000U;
-    const std::size_t at = spec.find(" c ");
+    const std::size_t at = definition.find(" c ");
     if (at == std::string_view::npos) {
         return kBlack;
     }
-    std::string_view value = spec.substr(at + 3);
+    std::string_view value = definition.substr(at + 3);
     value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
     value = value.substr(0, value.find(' '));
     if (value == "None" || value == "none") {
