@@ -13,6 +13,7 @@ template=$1
 shift
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/sdvigusha-wine.XXXXXX")
+# shellcheck disable=SC2317  # called by the trap below
 cleanup() {
     if [[ -n "${WINEPREFIX:-}" && -d "${WINEPREFIX:-}" ]]; then
         wineserver -k 2>/dev/null || true
