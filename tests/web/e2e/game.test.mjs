@@ -1,0 +1,345 @@
+// The real page in each engine, with the input a person gives it: the mouse, the keyboard
+// and, in Chromium, a touch screen. The board is read from the tiles' places on the screen,
+// sampled every animation frame from the page's first script on.
+
+import assert from 'node:assert/strict';
+import { after, afterEach, before, describe, test } from 'node:test';
+import { setTimeout as wait } from 'node:timers/promises';
+import { enginesToTest, launch } from '../support/browser.mjs';
+import { openGame } from '../support/page.mjs';
+import { serve } from '../support/server.mjs';
+import { requireSite } from '../support/site.mjs';
+import {
+  cellOf, complete, differences, keyForTile, neighbours, slid, solvable, solve, solved, tileAt,
+  tileForKey,
+} from '../support/solver.mjs';
+
+const title = 'Сдвигуша by Drovnik';
+const phone = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+
+// Plays one tile by a click on it or by its arrow key; the position after it.
+async function play(game, tile, byKey) {
+  const before = game.last;
+  if (byKey) {
+    const key = keyForTile(before, tile);
+    assert.ok(key, `no key moves tile ${tile} in ${before}`);
+    await game.page.keyboard.press(key);
+  } else {
+    const at = await game.cell(cellOf(before, tile));
+    await game.page.mouse.click(at.x, at.y);
+  }
+  const after = await game.settle();
+  assert.equal(after, slid(before, tile), `tile ${tile} ${byKey ? 'by key' : 'by click'}`);
+  return after;
+}
+
+// Every move of a solution but the last, by clicks and keys in turn; the last tile.
+async function solveAllButOne(game) {
+  const solution = solve(game.last);
+  assert.ok(solution.length > 0, `no solution for ${game.last}`);
+  for (let i = 0; i + 1 < solution.length; ++i) {
+    await play(game, solution[i], i % 2 === 1);
+  }
+  return solution.at(-1);
+}
+
+// The tile at `from`, as it moved frame by frame, seen from `start` (its place before).
+function slideOf(frames, tile, start) {
+  const seen = frames.map((frame) => ({ t: frame.t, at: frame.tiles[tile - 1] }));
+  const offsets = seen.map(({ at }) => Math.abs(at[0] - start[0]) + Math.abs(at[1] - start[1]));
+  const first = seen.find((_, i) => offsets[i] > 0);
+  const last = seen.find((_, i) => offsets[i] === 55);
+  return { offsets: new Set(offsets), duration: first && last ? last.t - first.t : NaN };
+}
+
+// Whether only `tile` moved in these frames (or none, without one).
+function othersStill(frames, before, tile = 0) {
+  const start = positionTiles(before);
+  return frames.every((frame) =>
+    frame.tiles.every(([x, y], i) => i + 1 === tile || (x === start[i][0] && y === start[i][1])),
+  );
+}
+
+function positionTiles(position) {
+  const tiles = [];
+  for (let cell = 1; cell <= 16; ++cell) {
+    const tile = tileAt(position, cell);
+    if (tile) tiles[tile - 1] = [10 + ((cell - 1) % 4) * 55, 10 + Math.floor((cell - 1) / 4) * 55];
+  }
+  return tiles;
+}
+
+for (const engine of enginesToTest()) {
+  describe(engine, () => {
+    let browser;
+    let server;
+    let opened;
+
+    before(async () => {
+      server = await serve(requireSite());
+      browser = await launch(engine);
+    });
+    after(async () => {
+      await browser?.close();
+      await server?.close();
+    });
+    afterEach(async () => {
+      if (opened) {
+        const { problems, context } = opened;
+        opened = undefined;
+        await context.close();
+        assert.deepEqual(problems, [], 'the page wrote to its console, failed or asked something');
+      }
+    });
+
+    async function open(options) {
+      opened = await openGame(browser, server.url, options);
+      await opened.game.settle();
+      return opened.game;
+    }
+
+    test('starts shuffled, never showing the solved board, 235 CSS px wide', async () => {
+      const game = await open();
+      const frames = await game.frames();
+      const shown = frames.filter((frame) => frame.shown);
+      assert.ok(shown.length > 0, 'no board was painted');
+      for (const { position } of shown) {
+        assert.notEqual(position, solved, 'the solved board was on the screen');
+        // Nor a part of it: every tile in place at its home cell, the rest not yet.
+        const placed = [...position].filter((c) => c !== '?' && c !== '.');
+        assert.ok(placed.length === 0 || [...position].some((c, i) => c !== '?' && c !== '.' && c !== solved[i]),
+          `a solved board, in part: ${position}`);
+      }
+      assert.ok(differences(game.last, solved) > 2, game.last);
+      assert.ok(solvable(game.last), game.last);
+      const page = game.page;
+      assert.equal(await page.title(), title);
+      const size = await page.$eval('.form .client', (client) => {
+        const r = client.getBoundingClientRect();
+        return [r.width, r.height, client.clientWidth, client.clientHeight];
+      });
+      assert.deepEqual(size.slice(2), [235, 235], 'the client area in CSS px');
+      assert.deepEqual(size.slice(0, 2), [235, 235], 'the client area on a desktop screen');
+    });
+
+    test('a click slides a tile in 11 painted steps over 10 ticks; other clicks do nothing', async () => {
+      const game = await open();
+      const blank = cellOf(game.last, 0);
+      const column = (blank - 1) % 4;
+      const row = (blank - 1) / 4 | 0;
+      const diagonal = (row > 0 ? blank - 4 : blank + 4) + (column > 0 ? -1 : 1);
+      const twoAway = column >= 2 ? blank - 2 : blank + 2;
+      const before = game.last;
+      const start = await game.frameCount();
+      const misses = [
+        ['diagonal', await game.cell(diagonal)],
+        ['two away', await game.cell(twoAway)],
+        ['blank', await game.cell(blank)],
+        ['gap', await game.at(117, 35)],
+        ['margin', await game.at(120, 4)],
+      ];
+      for (const [name, at] of misses) {
+        await game.page.mouse.click(at.x, at.y);
+        await game.idle();
+        assert.equal(await game.read(), before, `a click on the ${name} moved something`);
+      }
+      const from = neighbours(blank)[0];
+      const tile = tileAt(before, from);
+      const startOfSlide = await game.frameCount();
+      await play(game, tile, false);
+      const frames = await game.frames(start);
+      assert.ok(othersStill(frames, before, tile), 'another tile moved');
+      const slide = slideOf(await game.frames(startOfSlide - 1), tile, positionTiles(before)[tile - 1]);
+      for (let step = 1; step <= 11; ++step) {
+        assert.ok(slide.offsets.has(5 * step), `step ${step} of 11 never painted; seen ${[...slide.offsets]}`);
+      }
+      assert.ok(slide.duration >= 125 && slide.duration <= 208, `first to last step ${slide.duration} ms`);
+    });
+
+    test('arrows at every edge move the tile beyond the blank, or nothing, and never scroll', async () => {
+      const game = await open();
+      const press = async (key) => {
+        const tile = tileForKey(game.last, key);
+        const expected = tile ? slid(game.last, tile) : game.last;
+        await game.page.keyboard.press(key);
+        assert.equal(await game.settle(), expected, key);
+      };
+      for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'ArrowRight', 'ArrowRight']) {
+        await press(key);
+      }
+      assert.equal(cellOf(game.last, 0), 1);
+      for (const key of ['ArrowDown', 'ArrowRight', 'ArrowLeft', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowLeft', 'ArrowLeft']) {
+        await press(key);
+      }
+      assert.equal(cellOf(game.last, 0), 16);
+      for (const key of ['ArrowUp', 'ArrowLeft', 'ArrowRight', 'ArrowDown']) {
+        await press(key);
+      }
+      const keys = await game.keys();
+      assert.equal(keys.length, 18);
+      assert.ok(keys.every((key) => key.prevented), 'an arrow went on to the browser');
+    });
+
+    test('arrows with Shift or Ctrl move tiles too', async () => {
+      const game = await open();
+      const cases = [['Shift', 'ArrowLeft'], ['Shift', 'ArrowUp'], ['Control', 'ArrowRight'], ['Control', 'ArrowDown']];
+      const opposite = { ArrowLeft: 'ArrowRight', ArrowRight: 'ArrowLeft', ArrowUp: 'ArrowDown', ArrowDown: 'ArrowUp' };
+      for (const [modifier, key] of cases) {
+        // The opposite first where the blank is at that edge, so that the arrow has a tile.
+        if (!tileForKey(game.last, key)) await play(game, tileForKey(game.last, opposite[key]), true);
+        const expected = slid(game.last, tileForKey(game.last, key));
+        await game.page.keyboard.down(modifier);
+        await game.page.keyboard.press(key);
+        await game.page.keyboard.up(modifier);
+        assert.equal(await game.settle(), expected, `${modifier}+${key}`);
+      }
+    });
+
+    test('Enter, Space and the keypad Enter press the tile moved last; Tab leaves the page', async () => {
+      const game = await open();
+      const before = game.last;
+      const tile = tileAt(before, neighbours(cellOf(before, 0))[0]);
+      await play(game, tile, false);
+      for (const [key, expected] of [['Enter', before], [' ', slid(before, tile)], ['NumpadEnter', before]]) {
+        await game.page.keyboard.press(key);
+        assert.equal(await game.settle(), expected, key);
+      }
+      await game.keys();
+      const start = await game.frameCount();
+      await game.page.keyboard.press('Tab');
+      await game.settle();
+      assert.equal(await game.frameCount(), start, 'Tab moved a tile');
+      const [tab] = await game.keys();
+      assert.equal(tab?.prevented, false, 'the page kept Tab to itself');
+      const focused = await game.page.evaluate(() => document.activeElement?.className ?? '');
+      assert.notEqual(focused, 'tile', 'Tab left the focus on a tile');
+      await game.page.keyboard.press('Enter');
+      await game.settle();
+      assert.equal(await game.frameCount(), start, 'Enter after Tab moved a tile');
+    });
+
+    test('a double-click on the free area shuffles', async () => {
+      const game = await open();
+      for (const [name, point] of [['margin', [120, 4]], ['gap', [117, 62]], ['blank cell', null]]) {
+        const before = game.last;
+        const at = point ? await game.at(...point) : await game.cell(cellOf(before, 0));
+        await game.page.mouse.click(at.x, at.y, { count: 2 });
+        const after = await game.settle();
+        assert.ok(differences(before, after) > 2, `${name}: ${before} then ${after}`);
+        assert.ok(solvable(after), after);
+      }
+    });
+
+    test('a double-click on a tile that cannot move does nothing', async () => {
+      const game = await open();
+      const blank = cellOf(game.last, 0);
+      let far = 1;
+      while (far === blank || neighbours(blank).includes(far)) ++far;
+      const before = game.last;
+      const start = await game.frameCount();
+      const at = await game.cell(far);
+      await game.page.mouse.click(at.x, at.y, { count: 2 });
+      const tile = tileAt(before, neighbours(blank)[0]);
+      await play(game, tile, false);
+      assert.ok(othersStill(await game.frames(start), before, tile), 'the double-click moved tiles');
+    });
+
+    test('the solving move opens one modal box; solving again under it opens another', { timeout: 120000 }, async () => {
+      const game = await open();
+      const last = await solveAllButOne(game);
+      assert.deepEqual(await game.boxes(), []);
+      await play(game, last, true);
+      assert.equal(game.last, solved);
+      await game.waitForBoxes(1);
+      await wait(500);
+      const boxes = await game.boxes();
+      assert.deepEqual(boxes, [{ role: 'alertdialog', title, text: 'Поздравляю!', buttons: ['OK'], modal: true }]);
+      if (engine === 'chromium') {
+        const tree = await game.page.accessibility.snapshot();
+        const find = (node) => (node.role === 'alertdialog' ? node : (node.children ?? []).map(find).find(Boolean));
+        const box = find(tree);
+        assert.equal(box?.name, title, 'the box is named by its title');
+        assert.equal(box?.description, 'Поздравляю!', 'the box is described by its text');
+      }
+
+      // Modal: the tiles under it take no click.
+      const start = await game.frameCount();
+      for (const cell of [12, 15]) {
+        const at = await game.cell(cell);
+        await game.page.mouse.click(at.x, at.y);
+      }
+      await game.settle();
+      await wait(300);
+      assert.equal(await game.frameCount(), start, 'a tile under the box moved');
+      assert.equal(game.last, solved);
+
+      // The arrows still move tiles under it.
+      await play(game, 15, true);
+      assert.equal((await game.boxes()).length, 1);
+      await play(game, 15, true);
+      await game.waitForBoxes(2);
+      await game.page.keyboard.press('Escape');
+      await game.waitForBoxes(1);
+      await game.page.keyboard.press('Enter');
+      await game.waitForBoxes(0);
+      await wait(300);
+      assert.equal(await game.settle(), solved);
+      assert.deepEqual(await game.boxes(), []);
+
+      // A click moves tiles again; the box once more, and the page left with it open.
+      await play(game, 12, false);
+      await play(game, 12, true);
+      await game.waitForBoxes(1);
+      await game.page.goto('about:blank');
+    });
+
+    // Leaving at any moment: no error, no question. A reload is a new, shuffled game.
+    test('leaving the page mid-shuffle or mid-slide', async () => {
+      const game = await open();
+      const margin = await game.at(120, 4);
+      await game.page.mouse.click(margin.x, margin.y, { count: 2 });
+      await game.page.reload({ waitUntil: 'load' });
+      const first = await game.settle();
+      assert.ok(differences(first, solved) > 2, first);
+      const at = await game.cell(neighbours(cellOf(first, 0))[0]);
+      await game.page.mouse.click(at.x, at.y);
+      await wait(40);
+      await game.page.goto('about:blank');
+    });
+
+    if (engine === 'chromium') {
+      // Firefox's driver here cannot emulate a touch screen.
+      test('on a phone: a tap moves a tile, a double-tap on the blank shuffles, nothing zooms', async () => {
+        const game = await open({ viewport: phone });
+        const page = game.page;
+        const tile = tileAt(game.last, neighbours(cellOf(game.last, 0))[0]);
+        const before = game.last;
+        const at = await game.cell(cellOf(before, tile));
+        await page.touchscreen.tap(at.x, at.y);
+        assert.equal(await game.settle(), slid(before, tile), 'a tap');
+
+        const session = await page.createCDPSession();
+        const touch = async (type, point) =>
+          session.send('Input.dispatchTouchEvent', { type, touchPoints: point ? [{ x: point.x, y: point.y }] : [] });
+        const blank = await game.cell(cellOf(game.last, 0));
+        const shuffledFrom = game.last;
+        for (let i = 0; i < 2; ++i) {
+          await touch('touchStart', blank);
+          await touch('touchEnd');
+          await wait(50);
+        }
+        const after = await game.settle();
+        assert.ok(differences(shuffledFrom, after) > 2, `a double-tap: ${shuffledFrom} then ${after}`);
+        assert.equal(await page.evaluate(() => visualViewport.scale), 1, 'a double-tap zoomed');
+
+        const middle = await game.at(117, 117);
+        await session.send('Input.synthesizePinchGesture', {
+          x: Math.round(middle.x), y: Math.round(middle.y), scaleFactor: 2.5, gestureSourceType: 'touch',
+        });
+        await wait(300);
+        assert.equal(await page.evaluate(() => visualViewport.scale), 1, 'a pinch zoomed');
+        await session.detach();
+      });
+    }
+  });
+}
