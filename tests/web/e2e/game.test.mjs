@@ -202,7 +202,7 @@ for (const engine of enginesToTest()) {
       await play(game, tile, false);
       const keys = [['Enter', before], [' ', slid(before, tile)]];
       // Puppeteer's WebDriver BiDi keyboard has no keypad Enter.
-      if (engine === 'chromium') keys.push(['NumpadEnter', slid(slid(before, tile), tile)]);
+      if (engine === 'chromium') keys.push(['NumpadEnter', before]);
       for (const [key, expected] of keys) {
         await game.page.keyboard.press(key);
         assert.equal(await game.settle(), expected, key);
