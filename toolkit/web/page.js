@@ -246,8 +246,9 @@ mergeInto(LibraryManager.library, {
     window.sdvigusha = {
       // When the first shuffle has ended and the program waits for input.
       ready: new Promise((resolve) => { ready = resolve; }),
-      // The next time the program waits with nothing queued.
-      idle: () => new Promise((resolve) => Page.waiting.push(resolve)),
+      // When the program waits with nothing queued: at once if it does now, else the next time.
+      idle: () => (Page.wake !== null && Page.queue.length === 0 ? Promise.resolve()
+          : new Promise((resolve) => Page.waiting.push(resolve))),
       memoryBytes: () => HEAP8.length,
     };
     Page.ready = ready;

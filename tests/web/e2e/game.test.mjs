@@ -69,6 +69,21 @@ function positionTiles(position) {
   return tiles;
 }
 
+// A point of a cell that no open box covers.
+async function uncovered(game, cell) {
+  const boxes = await game.page.$$eval('dialog.box', (all) => all.map((box) => box.getBoundingClientRect().toJSON()));
+  const corner = await game.at(10 + ((cell - 1) % 4) * 55, 10 + Math.floor((cell - 1) / 4) * 55);
+  const far = await game.at(10 + ((cell - 1) % 4) * 55 + 50, 10 + Math.floor((cell - 1) / 4) * 55 + 50);
+  for (let i = 1; i < 25; ++i) {
+    for (let j = 1; j < 25; ++j) {
+      const x = corner.x + ((far.x - corner.x) * i) / 25;
+      const y = corner.y + ((far.y - corner.y) * j) / 25;
+      if (boxes.every((r) => x < r.left || x > r.right || y < r.top || y > r.bottom)) return { x, y };
+    }
+  }
+  return null;
+}
+
 for (const engine of enginesToTest()) {
   describe(engine, () => {
     let browser;
@@ -98,7 +113,7 @@ for (const engine of enginesToTest()) {
       return opened.game;
     }
 
-    test('starts shuffled, never showing the solved board, 235 CSS px wide', async () => {
+    test('starts shuffled: the first board painted is the shuffled one; 235 CSS px wide', async () => {
       const game = await open();
       const frames = await game.frames();
       const shown = frames.filter((frame) => frame.shown);
@@ -110,6 +125,8 @@ for (const engine of enginesToTest()) {
         assert.ok(placed.length === 0 || [...position].some((c, i) => c !== '?' && c !== '.' && c !== solved[i]),
           `a solved board, in part: ${position}`);
       }
+      // The first shuffle runs before the first paint: the first board shown is its last.
+      assert.equal(shown[0].position, game.last, 'the first shuffle was painted on its way');
       assert.ok(differences(game.last, solved) > 2, game.last);
       assert.ok(solvable(game.last), game.last);
       const page = game.page;
@@ -265,10 +282,12 @@ for (const engine of enginesToTest()) {
         assert.equal(box?.description, 'Поздравляю!', 'the box is described by its text');
       }
 
-      // Modal: the tiles under it take no click.
+      // Modal: the two tiles that could move take no click, on any part of them the box
+      // leaves uncovered.
       const start = await game.frameCount();
       for (const cell of [12, 15]) {
-        const at = await game.cell(cell);
+        const at = await uncovered(game, cell);
+        assert.ok(at, `the box covers all of cell ${cell}`);
         await game.page.mouse.click(at.x, at.y);
       }
       await game.settle();
@@ -312,15 +331,9 @@ for (const engine of enginesToTest()) {
 
     if (engine === 'chromium') {
       // Firefox's driver here cannot emulate a touch screen.
-      test('on a phone: a tap moves a tile, a double-tap on the blank shuffles, nothing zooms', async () => {
+      test('on a phone: a double-tap on the blank shuffles, a tap moves a tile, nothing zooms', async () => {
         const game = await open({ viewport: phone });
         const page = game.page;
-        const tile = tileAt(game.last, neighbours(cellOf(game.last, 0))[0]);
-        const before = game.last;
-        const at = await game.cell(cellOf(before, tile));
-        await page.touchscreen.tap(at.x, at.y);
-        assert.equal(await game.settle(), slid(before, tile), 'a tap');
-
         const session = await page.createCDPSession();
         const touch = async (type, point) =>
           session.send('Input.dispatchTouchEvent', { type, touchPoints: point ? [{ x: point.x, y: point.y }] : [] });
@@ -334,6 +347,14 @@ for (const engine of enginesToTest()) {
         const after = await game.settle();
         assert.ok(differences(shuffledFrom, after) > 2, `a double-tap: ${shuffledFrom} then ${after}`);
         assert.equal(await page.evaluate(() => visualViewport.scale), 1, 'a double-tap zoomed');
+
+        // Past the double-tap time, so that the tap is a tap of its own.
+        await wait(600);
+        const tile = tileAt(game.last, neighbours(cellOf(game.last, 0))[0]);
+        const before = game.last;
+        const at = await game.cell(cellOf(before, tile));
+        await page.touchscreen.tap(at.x, at.y);
+        assert.equal(await game.settle(), slid(before, tile), 'a tap');
 
         const middle = await game.at(117, 117);
         await session.send('Input.synthesizePinchGesture', {
