@@ -15,16 +15,18 @@ for argument in "$@"; do
     esac
 done
 
+# The icons are rendered in every build: rsvg-convert (librsvg2-bin) and icotool (icoutils).
 if $windows; then
-    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis)
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis librsvg2-bin icoutils)
     if $test; then
-        packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev)
+        packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev imagemagick)
     fi
 else
-    packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
+    packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core
+        librsvg2-bin icoutils)
     if $test; then
         packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
-            librsvg2-bin file man-db dpkg-dev lintian weston qt6-wayland doctest-dev
+            file man-db dpkg-dev lintian weston qt6-wayland doctest-dev
             openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick)
     fi
 fi
