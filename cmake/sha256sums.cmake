@@ -1,11 +1,13 @@
 # Writes SHA256SUMS, in sha256sum's format, for files of one folder, beside them:
 #     cmake -D OUTPUT=<folder>/SHA256SUMS -P sha256sums.cmake <file>...
-# Run by cpack after it made its packages, it does so for them.
+# Run by cpack after it made its packages, it does so for them, in the folder that cpack then
+# copies them to.
 if(DEFINED CPACK_PACKAGE_FILES)
     set(files ${CPACK_PACKAGE_FILES})
-    list(GET files 0 first)
-    get_filename_component(folder "${first}" DIRECTORY)
-    set(OUTPUT "${folder}/SHA256SUMS")
+    set(OUTPUT "${CPACK_OUTPUT_FILE_PREFIX}/SHA256SUMS")
+    if(NOT CPACK_OUTPUT_FILE_PREFIX)
+        set(OUTPUT "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS")
+    endif()
 else()
     # The files are the arguments after the script's name.
     set(files)
@@ -27,7 +29,7 @@ set(lines)
 foreach(file IN LISTS files)
     get_filename_component(file_folder "${file}" DIRECTORY)
     get_filename_component(name "${file}" NAME)
-    if(NOT file_folder STREQUAL folder)
+    if(NOT DEFINED CPACK_PACKAGE_FILES AND NOT file_folder STREQUAL folder)
         message(FATAL_ERROR "${file} is not in ${folder}, beside SHA256SUMS")
     endif()
     file(SHA256 "${file}" sum)

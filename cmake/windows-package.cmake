@@ -21,16 +21,20 @@ if(WIN32)
 
     set(package_stem sdvigusha-${PROJECT_VERSION}-win64)
 
-    # The portable zip: one folder with the program and the licence. Its files, unpacked, are
-    # the installer's.
+    # The portable zip: one folder with the program and the licence, the files that the
+    # installer holds too.
     set(SDVIGUSHA_PORTABLE_ZIP ${CMAKE_CURRENT_BINARY_DIR}/${package_stem}.zip)
-    set(unpacked ${CMAKE_CURRENT_BINARY_DIR}/windows/unpacked)
+    set(files ${CMAKE_CURRENT_BINARY_DIR}/windows/files)
+    find_program(SDVIGUSHA_ZIP zip NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT SDVIGUSHA_ZIP)
+        message(STATUS "zip not found: the portable zip records its files' owner")
+    endif()
     add_custom_command(OUTPUT ${SDVIGUSHA_PORTABLE_ZIP}
-        BYPRODUCTS ${unpacked}/${package_stem}/sdvigusha.exe ${unpacked}/${package_stem}/LICENSE.txt
-        COMMAND ${CMAKE_COMMAND} -D STAGE=${CMAKE_CURRENT_BINARY_DIR}/windows/portable
-                -D STEM=${package_stem} -D ZIP=${SDVIGUSHA_PORTABLE_ZIP} -D UNPACKED=${unpacked}
-                -D EPOCH=${SDVIGUSHA_SOURCE_DATE_EPOCH}
-                -P ${PROJECT_SOURCE_DIR}/cmake/windows-zip.cmake $<TARGET_FILE:sdvigusha> ${licence_crlf}
+        BYPRODUCTS ${files}/${package_stem}/sdvigusha.exe ${files}/${package_stem}/LICENSE.txt
+        COMMAND ${CMAKE_COMMAND} -D FILES=${files} -D STEM=${package_stem}
+                -D ZIP=${SDVIGUSHA_PORTABLE_ZIP} -D EPOCH=${SDVIGUSHA_SOURCE_DATE_EPOCH}
+                -D ZIP_PROGRAM=${SDVIGUSHA_ZIP} -P ${PROJECT_SOURCE_DIR}/cmake/windows-zip.cmake
+                $<TARGET_FILE:sdvigusha> ${licence_crlf}
         DEPENDS sdvigusha ${licence_crlf} ${PROJECT_SOURCE_DIR}/cmake/windows-zip.cmake
         COMMENT "Building the portable ${package_stem}.zip"
         VERBATIM)
@@ -56,8 +60,8 @@ if(WIN32)
             COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SDVIGUSHA_SOURCE_DATE_EPOCH}
                     ${SDVIGUSHA_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION}
                     -DFILE_VERSION=${file_version}
-                    -DEXE=${unpacked}/${package_stem}/sdvigusha.exe
-                    -DLICENSE=${unpacked}/${package_stem}/LICENSE.txt -DICON=${icon}
+                    -DEXE=${files}/${package_stem}/sdvigusha.exe
+                    -DLICENSE=${files}/${package_stem}/LICENSE.txt -DICON=${icon}
                     -DOUTFILE=${SDVIGUSHA_INSTALLER} ${nsi}
             DEPENDS ${SDVIGUSHA_PORTABLE_ZIP} ${nsi} ${icon}
             COMMENT "Building the installer ${package_stem}-setup.exe"

@@ -16,7 +16,7 @@ for argument in "$@"; do
 done
 
 if $windows; then
-    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis)
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis zip)
     if $test; then
         packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev)
     fi
