@@ -56,9 +56,10 @@ if(WIN32)
         if(NOT PROJECT_VERSION_PATCH STREQUAL "")
             set(file_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
         endif()
+        # makensis writes no time of its own (its PE header keeps that of Debian's stub), but it
+        # keeps each file's: the files laid out for the zip are dated from the commit.
         add_custom_command(OUTPUT ${SDVIGUSHA_INSTALLER}
-            COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SDVIGUSHA_SOURCE_DATE_EPOCH}
-                    ${SDVIGUSHA_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION}
+            COMMAND ${SDVIGUSHA_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION}
                     -DFILE_VERSION=${file_version}
                     -DEXE=${files}/${package_stem}/sdvigusha.exe
                     -DLICENSE=${files}/${package_stem}/LICENSE.txt -DICON=${icon}
@@ -71,7 +72,6 @@ if(WIN32)
     else()
         message(STATUS "makensis not found: no installer (NSIS builds one)")
     endif()
-
 
     # Their checksums beside them, for checking a download against a build of one's own.
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/SHA256SUMS

@@ -15,7 +15,6 @@ get_filename_component(licence_name "${licence}" NAME)
 set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
 set(ENV{TZ} UTC)
 
-
 # cmake -E sets no file's time, but unpacks an archive's: through a tar dated EPOCH.
 file(REMOVE_RECURSE "${FILES}" "${ZIP}")
 file(MAKE_DIRECTORY "${FILES}/${STEM}")

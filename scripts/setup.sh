@@ -25,7 +25,8 @@ else
     if $test; then
         packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
             librsvg2-bin file man-db dpkg-dev lintian weston qt6-wayland doctest-dev
-            openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick)
+            openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick
+            git diffoscope-minimal unzip xxd)
     fi
 fi
 

@@ -7,13 +7,17 @@
 # the test fails.
 #
 #   reproducible_test.sh [SOURCE]     SOURCE: a git work tree, by default the one holding this
+#
+# KEEP_WORK=1 keeps the two clones and their logs for a closer look.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source=$(cd "${1:-$here/..}" && pwd)
 commit=$(git -C "$source" rev-parse HEAD)
-version=$(sed -n 's/^project(sdvigusha VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+version=$(git -C "$source" show "$commit:CMakeLists.txt" |
+    sed -n 's/^project(sdvigusha VERSION \([0-9.]*\) .*/\1/p')
 
-# What is compared, relative to a clone. A folder is compared file by file.
+# What is compared, relative to a clone: files, or folders compared file by file (the
+# browser's site will be one, build-web/site, once a command of the README builds it).
 artefacts=(
     build/sdvigusha
     "build/sdvigusha_${version}_amd64.deb"
@@ -33,9 +37,9 @@ if [[ -n $(git -C "$source" status --porcelain --untracked-files=no) ]]; then
     echo "note: $source has uncommitted changes; this tests its HEAD, $commit"
 fi
 
-# The two builders. The second has a longer path, a later clock, sources dated otherwise, a
-# umask that lets the group write, Russian messages (or at least their variables, where the
-# locale is not generated) and a time zone far from UTC.
+# The two builders. The second has a longer path, sources dated otherwise, a umask that lets
+# the group write, Russian messages (or at least their variables, where the locale is not
+# generated), a time zone far from UTC and, when this runs as root, the user nobody.
 first=$work/a/s
 second=$work/the-second-build-somewhere-else/sdvigusha-clone
 russian=ru_RU.UTF-8
@@ -121,7 +125,7 @@ for artefact in "${artefacts[@]}"; do
         passed=$((passed + 1))
     else
         echo "FAIL: $artefact differs between the builds; diffoscope's report:"
-        diffoscope --no-progress --text - "$a" "$b" || true
+        diffoscope --no-progress --max-text-report-size 400000 --text - "$a" "$b" || true
         failed=$((failed + 1))
     fi
 done
