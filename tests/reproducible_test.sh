@@ -55,7 +55,8 @@ fi
 
 clone() { # clone FOLDER UMASK
     mkdir -p "$(dirname "$1")"
-    (umask "$2" && git clone -q "$source" "$1" &&
+    # Copies, not hard links: the second clone changes owner, which must not reach the source.
+    (umask "$2" && git clone -q --no-hardlinks "$source" "$1" &&
         git -C "$1" -c advice.detachedHead=false checkout -q --detach "$commit")
 }
 clone "$first" 022
