@@ -126,7 +126,7 @@ for artefact in "${artefacts[@]}"; do
         passed=$((passed + 1))
     else
         echo "FAIL: $artefact differs between the builds; diffoscope's report:"
-        diffoscope --no-progress --max-text-report-size 400000 --text - "$a" "$b" || true
+        diffoscope --no-progress --max-text-report-size 150000 --text - "$a" "$b" || true
         failed=$((failed + 1))
     fi
 done
@@ -136,7 +136,7 @@ deb=$first/build/sdvigusha_${version}_amd64.deb
 if [[ -f $deb ]]; then
     expected=$(git -C "$source" log -1 --format=%ct "$commit")
     times=$(dpkg-deb --fsys-tarfile "$deb" | tar -t -v --full-time --utc | awk '{print $4 "T" $5}' |
-        sort -u)
+        sort -u | paste -s -d ' ')
     if [[ $times == "$(date -u -d "@$expected" +%Y-%m-%dT%H:%M:%S)" ]]; then
         echo "ok: the package's files are dated from the commit"
         passed=$((passed + 1))
