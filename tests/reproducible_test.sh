@@ -88,10 +88,10 @@ build_linux() {
 build_windows() {
     run "$1" . env SDVIGUSHA_CMAKE_ARGS=-DBUILD_TESTING=OFF bash scripts/windows.sh
 }
-# Two at a time, but each artefact of the second builder is made a whole step after the
-# first builder's: the Linux program beside the other's Windows one, then the other way round.
+# Two builds at a time, yet the two builders make each artefact a whole step apart: one the
+# Linux program while the other makes the Windows one, then the other way round.
 together() {
-    local status=0 pids=() pid
+    local status=0 pids=() pid step what where
     for step in "$@"; do
         read -r what where <<<"$step"
         "build_$what" "$where" &
