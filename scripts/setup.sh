@@ -32,7 +32,7 @@ if $web; then
         command -v npm >/dev/null || packages+=(npm)
     fi
 elif $windows; then
-    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis librsvg2-bin icoutils)
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis zip librsvg2-bin icoutils)
     if $test; then
         packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev imagemagick)
     fi
@@ -42,7 +42,8 @@ else
     if $test; then
         packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
             file man-db dpkg-dev lintian weston qt6-wayland doctest-dev
-            openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick)
+            openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick
+            git diffoscope-minimal unzip xxd)
     fi
 fi
 
