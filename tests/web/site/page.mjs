@@ -26,7 +26,12 @@ export function watch(page) {
 
 // Waits until the game has shown its board and waits for input.
 export async function waitForGame(page) {
-    await page.waitForFunction(() => window.sdvigusha !== undefined, {timeout: 20000});
+    await page.waitForFunction(() => window.sdvigusha !== undefined ||
+        document.getElementById('status').textContent !== '', {timeout: 20000});
+    const status = await page.evaluate(() => document.getElementById('status').textContent);
+    if (status !== '') {
+        throw new Error(`the page says: ${status}`);
+    }
     await page.evaluate(() => window.sdvigusha.ready);
     const tiles = await page.evaluate(() => {
         const form = document.querySelector('#screen .form');
