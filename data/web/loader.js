@@ -128,33 +128,57 @@ var Module = (function () {
     }
 
     // On a touch screen the board grows to fill the screen's smaller side less a margin, in
-    // either orientation, and never needs scrolling. The box scales with it.
+    // either orientation, and never needs scrolling. A message box grows as much, or as much as
+    // fits if it is the wider.
     var coarse = window.matchMedia('(pointer: coarse)');
     var margin = 12;
+    // The factor that makes an element of this size fit, rounded down so that rounding never
+    // makes the page scroll; at least 1.
+    function fitting(element, limit) {
+        var zoom = parseFloat(getComputedStyle(element).zoom) || 1;
+        var box = element.getBoundingClientRect();
+        if (box.width === 0 || box.height === 0) {
+            return 0;
+        }
+        var fitted = Math.min(limit, (window.innerWidth - 2 * margin) * zoom / box.width,
+            (window.innerHeight - 2 * margin) * zoom / box.height);
+        return Math.max(Math.floor(fitted * 1000) / 1000, 1);
+    }
+    function fitBox(box) {
+        var scale = fitting(box, parseFloat(root.style.getPropertyValue('--scale')) || 1);
+        if (scale) {
+            box.style.setProperty('--box-scale', String(scale));
+        }
+    }
     function fit() {
         var form = screen.querySelector('.form');
         if (!coarse.matches || !form) {
             root.style.removeProperty('--scale');
-            return;
+        } else {
+            var scale = fitting(form, Infinity);
+            if (scale) {
+                root.style.setProperty('--scale', String(scale));
+            }
         }
-        var scale = parseFloat(root.style.getPropertyValue('--scale')) || 1;
-        var box = form.getBoundingClientRect();
-        if (box.width === 0 || box.height === 0) {
-            return;
-        }
-        var width = box.width / scale;
-        var height = box.height / scale;
-        var fitted = Math.min((window.innerWidth - 2 * margin) / width,
-            (window.innerHeight - 2 * margin) / height);
-        // Rounded down, so that rounding never makes the page scroll.
-        root.style.setProperty('--scale', String(Math.max(Math.floor(fitted * 1000) / 1000, 1)));
+        document.querySelectorAll('dialog.box').forEach(fitBox);
     }
     window.addEventListener('resize', fit);
     window.addEventListener('orientationchange', fit);
     coarse.addEventListener('change', fit);
-    // The toolkit adds the form and shows it when the game starts.
+    // The toolkit adds the form and shows it when the game starts, and adds a box to the page
+    // each time it opens one.
     if (typeof ResizeObserver === 'function') {
-        new ResizeObserver(fit).observe(screen);
+        var sizes = new ResizeObserver(fit);
+        sizes.observe(screen);
+        new MutationObserver(function (changes) {
+            changes.forEach(function (change) {
+                change.addedNodes.forEach(function (node) {
+                    if (node.nodeType === 1 && node.matches('dialog.box')) {
+                        sizes.observe(node);
+                    }
+                });
+            });
+        }).observe(document.body, {childList: true});
     }
 
     if ('serviceWorker' in navigator &&

@@ -391,6 +391,34 @@ for (const engine of enginesToTest()) {
                             viewHeight - (bottom - top));
                         assert.ok(spare >= 8 && spare <= 40, `spare ${spare} px`);
                         assert.ok(box.client > 235 * 1.3, `the board grew: ${box.client}`);
+
+                        // A message box, made as the toolkit makes one, is seen whole too.
+                        const message = await page.evaluate(() => {
+                            const dialog = document.createElement('dialog');
+                            dialog.className = 'box';
+                            const title = document.createElement('h2');
+                            title.className = 'title';
+                            title.textContent = 'Сдвигуша by Drovnik';
+                            const text = document.createElement('p');
+                            text.className = 'text';
+                            text.textContent = 'Поздравляю!';
+                            const ok = document.createElement('button');
+                            ok.className = 'ok';
+                            ok.textContent = 'OK';
+                            dialog.append(title, text, ok);
+                            document.body.append(dialog);
+                            dialog.showModal();
+                            return new Promise((done) => requestAnimationFrame(() =>
+                                requestAnimationFrame(() => {
+                                    const seen = dialog.getBoundingClientRect();
+                                    done({box: [seen.left, seen.top, seen.right, seen.bottom],
+                                        zoom: parseFloat(getComputedStyle(dialog).zoom)});
+                                })));
+                        });
+                        const [boxLeft, boxTop, boxRight, boxBottom] = message.box;
+                        assert.ok(boxLeft >= 0 && boxTop >= 0 && boxRight <= viewWidth &&
+                            boxBottom <= viewHeight, `the whole box is seen: ${message.box}`);
+                        assert.ok(message.zoom > 1, `the box grew: ${message.zoom}`);
                     } finally {
                         await context.close();
                         await server.close();
