@@ -320,6 +320,13 @@ for (const engine of enginesToTest()) {
                 const caches = () => page.evaluate(() => window.caches.keys());
                 assert.deepEqual((await caches()).map((name) => name.split(' ').pop()), [first]);
 
+                // Cache first: a reload asks the server for nothing, but perhaps the worker's
+                // own script, to look for a new build.
+                server.requests.length = 0;
+                await page.reload({waitUntil: 'load'});
+                await waitForGame(page);
+                assert.deepEqual(server.requests.filter((path) => path !== '/sw.js'), []);
+
                 // Offline: the server is gone, the page comes from the worker's cache whole.
                 await server.close();
                 await page.reload({waitUntil: 'load'});
@@ -361,6 +368,25 @@ for (const engine of enginesToTest()) {
         });
 
         if (engine === 'chromium') {
+            test('Chromium finds the site installable', async () => {
+                const server = await startServer({root: site});
+                // Not a private context, where nothing installs; the origin is new all the same.
+                const page = await browser.defaultBrowserContext().newPage();
+                try {
+                    await page.goto(server.url, {waitUntil: 'load'});
+                    await waitForGame(page);
+                    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                    const session = await page.createCDPSession();
+                    const manifest = await session.send('Page.getAppManifest');
+                    assert.deepEqual(manifest.errors, []);
+                    const installable = await session.send('Page.getInstallabilityErrors');
+                    assert.deepEqual(installable.installabilityErrors, []);
+                } finally {
+                    await page.close();
+                    await server.close();
+                }
+            });
+
             // Firefox's driver cannot emulate a touch screen here.
             for (const [width, height] of [[390, 844], [844, 390]]) {
                 test(`on a ${width}×${height} phone the board fills the smaller side`, async () => {
