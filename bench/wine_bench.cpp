@@ -296,6 +296,8 @@ int main(int argc, char** argv) {
     const std::string gameExe = argv[1];
     const std::string floorExe = argv[2];
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    // Enough slides in all that a step lost now and then shows in the count.
+    const int slidesPerRun = std::max(1, (50 + runs - 1) / std::max(1, runs));
     const wine::Screen screen;
     if (!screen.connected()) {
         std::fprintf(stderr, "no X server\n");
@@ -362,8 +364,10 @@ int main(int argc, char** argv) {
         }
         // The floor goes first, so that nothing covers the game's window.
         stop(screen, running[1]);
-        if (auto slide = watchSlide(screen, *tiles, running[0])) {
-            slides.push_back(*slide);
+        for (int i = 0; i < slidesPerRun; ++i) {
+            if (auto slide = watchSlide(screen, *tiles, running[0])) {
+                slides.push_back(*slide);
+            }
         }
         stop(screen, running[0]);
         for (std::size_t p = 0; p < 2; ++p) {
@@ -398,7 +402,10 @@ int main(int argc, char** argv) {
         span.push_back(s.lastStep - s.firstStep);
         positions.push_back(s.positions);
     }
-    std::printf("user slide, %zu of %d runs watched:\n", slides.size(), runs);
+    const auto whole11 = std::count_if(slides.begin(), slides.end(),
+                                       [](const Slide& s) { return s.positions == 11; });
+    std::printf("user slides, %zu watched (%d a run): %td showed all 11 positions\n", slides.size(),
+                slidesPerRun, whole11);
     auto show = [](const char* what, const std::vector<double>& values, const char* unit) {
         const Spread s = spread(values);
         std::printf("  %-34s %9.1f [%7.1f,%8.1f]  %s\n", what, s.median, s.min, s.max, unit);

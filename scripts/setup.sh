@@ -2,20 +2,35 @@
 # Installs what is missing on Debian 12 to build the game and configures it in ./build; then
 # builds the game alone or, with --test, everything the tests need as well. With --windows,
 # the same for the Windows program, cross-built with MinGW-w64 in ./build-win, its tests to
-# run under Wine. Run by play.sh, windows.sh and test.sh.
+# run under Wine; with --web, the browser build with Emscripten in ./build-web (the site, or with
+# --test everything, and the test tools from npm). Run by play.sh, windows.sh, web.sh and test.sh.
 set -euo pipefail
 
 windows=false
+web=false
 test=false
 for argument in "$@"; do
     case "$argument" in
         --windows) windows=true ;;
+        --web) web=true ;;
         --test) test=true ;;
-        *) echo "usage: setup.sh [--windows] [--test]" >&2 && exit 2 ;;
+        *) echo "usage: setup.sh [--windows | --web] [--test]" >&2 && exit 2 ;;
     esac
 done
+if $windows && $web; then
+    echo "usage: setup.sh [--windows | --web] [--test]" >&2 && exit 2
+fi
 
-if $windows; then
+if $web; then
+    packages=(cmake ninja-build emscripten)
+    if $test; then
+        packages+=(chromium firefox-esr fonts-dejavu-core doctest-dev)
+        # A node of another origin (with its own npm) may be here already; Debian's npm
+        # would conflict with it.
+        command -v node >/dev/null || packages+=(nodejs)
+        command -v npm >/dev/null || packages+=(npm)
+    fi
+elif $windows; then
     packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis)
     if $test; then
         packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev)
@@ -60,6 +75,21 @@ if ((${#missing[@]})); then
 fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if $web; then
+    # Emscripten's optimiser needs Debian's node modules.
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    # SDVIGUSHA_CMAKE_ARGS may hold several arguments: split on purpose.
+    # shellcheck disable=SC2086
+    emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+        ${SDVIGUSHA_CMAKE_ARGS:-}
+    if $test; then
+        cmake --build "$root/build-web"
+        npm ci --prefix "$root/tests/web" --no-audit --no-fund --loglevel=error
+    else
+        cmake --build "$root/build-web" --target site
+    fi
+    exit 0
+fi
 if $windows; then
     build=$root/build-win
     configuration=(-DCMAKE_BUILD_TYPE=Release

@@ -370,17 +370,15 @@ TEST_CASE("different seeds shuffle differently, the same seed alike") {
     CHECK(results[0] == results[2]);
 }
 
-// With the same draws, a shuffle ends where 150 random moves end. For these seeds the walk
-// does not come back there within two moves, nor four moves earlier, so a shuffle of 146, 148
-// or 152 moves would end elsewhere; an odd number off, the blank would stand elsewhere.
+// With the same draws, a shuffle ends where 150 random moves end. Seeds whose walk comes back
+// there within two moves, or four moves earlier, could not tell a shuffle of 146, 148 or 152
+// moves from one of 150, and are passed over (which seeds those are depends on the standard
+// library's distribution); an odd number off, the blank would stand elsewhere.
 TEST_CASE("a shuffle is 150 random moves") {
     const Board b;
-    for (const std::uint64_t seed : {3U, 8U, 13U}) {
+    int telling = 0;
+    for (std::uint64_t seed = 1; seed <= 20 && telling < 3; ++seed) {
         CAPTURE(seed);
-        board::reset();
-        toolkit::testing::SeedRandom(seed);
-        board::shuffle();
-        const std::string shuffled = layout();
         board::reset();
         toolkit::testing::SeedRandom(seed);
         std::vector<std::string> walk{kSolved};  // walk[i]: after i random moves
@@ -388,12 +386,16 @@ TEST_CASE("a shuffle is 150 random moves") {
             board::randommove();
             walk.push_back(layout());
         }
-        CHECK(walk[150] == shuffled);
-        for (const std::size_t moves : {146U, 148U, 152U}) {
-            CAPTURE(moves);
-            CHECK(walk[moves] != shuffled);
+        if (walk[146] == walk[150] || walk[148] == walk[150] || walk[152] == walk[150]) {
+            continue;
         }
+        ++telling;
+        board::reset();
+        toolkit::testing::SeedRandom(seed);
+        board::shuffle();
+        CHECK(layout() == walk[150]);
     }
+    CHECK(telling == 3);
 }
 
 // From here on the cases watch the event loop, which needs the window system.

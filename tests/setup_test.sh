@@ -23,6 +23,9 @@ fake apt-get 'echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$here/
 [[ $1 == "$(<"$here/fails")" ]] && { echo "E: failing on purpose" >&2; exit 100; }
 exit 0'
 fake cmake 'echo "cmake $*" >>"$here/log"'
+fake emcmake 'echo "emcmake $* (NODE_PATH=${NODE_PATH:-})" >>"$here/log"'
+fake npm 'echo "npm $*" >>"$here/log"'
+fake node 'exit 0'
 chmod +x "$work/fakes"/*
 
 passed=0 failed=0
@@ -112,6 +115,41 @@ sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recom
 apt-get install -y -q --no-install-recommends cmake (DEBIAN_FRONTEND=noninteractive)
 $configure
 cmake --build $root/build --target sdvigusha"
+
+# The browser build. A node and npm already here are kept: Debian's npm would conflict with an
+# npm that came with another node.
+web="dpkg-query id apt-get cmake emcmake"
+configure_web="emcmake cmake -S $root -B $root/build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel"
+configure_web+=" (NODE_PATH=/usr/share/nodejs)"
+npm_ci="npm ci --prefix $root/tests/web --no-audit --no-fund --loglevel=error"
+
+check 'web, nothing missing' 0 "$web" - "" --web 0 "" \
+    "$configure_web
+cmake --build $root/build-web --target site"
+
+check 'web, installs Emscripten alone' 0 "$web" - "emscripten chromium" --web 0 "" \
+    "apt-get update -q (DEBIAN_FRONTEND=)
+apt-get install -y -q --no-install-recommends emscripten (DEBIAN_FRONTEND=noninteractive)
+$configure_web
+cmake --build $root/build-web --target site"
+
+check 'web tests, node and npm here' 0 "$web node npm" - "emscripten firefox-esr npm" \
+    "--web --test" 0 "" \
+    "apt-get update -q (DEBIAN_FRONTEND=)
+apt-get install -y -q --no-install-recommends emscripten firefox-esr (DEBIAN_FRONTEND=noninteractive)
+$configure_web
+cmake --build $root/build-web
+$npm_ci"
+
+check 'web tests, npm but no node' 0 "$web npm" - "chromium nodejs npm" "--web --test" 0 "" \
+    "apt-get update -q (DEBIAN_FRONTEND=)
+apt-get install -y -q --no-install-recommends chromium nodejs (DEBIAN_FRONTEND=noninteractive)
+$configure_web
+cmake --build $root/build-web
+$npm_ci"
+
+check 'web and windows at once' 0 "$web" - "" "--web --windows" 2 \
+    "usage: setup.sh [--windows | --web] [--test]" ""
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -3,6 +3,7 @@
 // What the code shared by every platform asks of the backend beside the classes of toolkit.h.
 // Each backend folder defines these; board/ and ui/ never see them.
 
+#include <chrono>
 #include <string_view>
 
 namespace toolkit::backend {
@@ -12,5 +13,9 @@ void ShowMessageBox(std::string_view title, std::string_view text);
 
 // Puts every pending change of the visible windows on the screen at once.
 void PaintPendingChanges();
+
+// The pause's wait, until the deadline, handling no input: the platform's own idle wait, so
+// that whatever puts the windows' drawing on the screen gets its chance to do so meanwhile.
+void WaitUntil(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace toolkit::backend

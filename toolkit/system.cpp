@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "toolkit/backend.h"
 #include "toolkit/testing.h"
@@ -52,7 +51,7 @@ void Sleep(unsigned /*milliseconds*/) {
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(tick);
     // No events are handled during a slide, yet each of its steps must be seen: paint now.
     backend::PaintPendingChanges();
-    std::this_thread::sleep_until(end);
+    backend::WaitUntil(end);
 }
 
 void Randomize() {

@@ -10,11 +10,17 @@
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
 // clang-format on
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     doctest::Context context(argc, argv);
     const int status = context.run();
     toolkit::Application.ReleaseForms();
     toolkit::Application.Run();
+#ifdef __EMSCRIPTEN__
+    // The browser's run may have paused on the way here, and a return from a main resumed so
+    // would be lost: exit() ends the page's program with the status.
+    std::exit(status);
+#endif
     return status;
 }

@@ -262,8 +262,8 @@ int Board::solveAllButOne() {
     return solution.back();
 }
 
-std::set<int> watchSlide(const Program& program, const Tiles& tiles, int from, int to,
-                         const std::function<void()>& go, int ms) {
+std::map<int, double> watchSlide(const Program& program, const Tiles& tiles, int from, int to,
+                                 const std::function<void()>& go, int ms) {
     const Geometry& geometry = program.geometry();
     const Rect a = geometry.cell(from);
     const Rect b = geometry.cell(to);
@@ -282,7 +282,7 @@ std::set<int> watchSlide(const Program& program, const Tiles& tiles, int from, i
     // A picture of one step is the tile's whole footprint; one torn between two steps lacks
     // or doubles a strip of five pixels.
     const int tolerance = geometry.scale(5) * geometry.scale(50) / 2;
-    std::set<int> offsets;
+    std::map<int, double> offsets;
     go();
     QElapsedTimer clock;
     clock.start();
@@ -304,7 +304,8 @@ std::set<int> watchSlide(const Program& program, const Tiles& tiles, int from, i
             (std::abs(seen.meanX - rest.meanX) + std::abs(seen.meanY - rest.meanY)) / device;
         const double rounded = std::round(moved);
         if (std::abs(moved - rounded) < 0.35) {
-            offsets.insert(static_cast<int>(rounded));
+            offsets.try_emplace(static_cast<int>(rounded),
+                                static_cast<double>(clock.nsecsElapsed()) / 1e6);
         }
     }
     return offsets;

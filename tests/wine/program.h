@@ -5,8 +5,8 @@
 // read from the window's pixels, input sent through the server.
 
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -121,10 +121,10 @@ private:
 // Everything the screen showed of a slide of `tile` from one cell into the blank's, sampled
 // as fast as the server gives pictures, until the tile has stood still in the blank's cell
 // for a while: the offsets (in logical pixels) at which the tile was seen exactly, without
-// a picture torn between two steps.
+// a picture torn between two steps, each with when it was first seen, in ms after `go`.
 // `go` sends what starts the slide, once the tile at rest has been seen.
-std::set<int> watchSlide(const Program& program, const Tiles& tiles, int from, int to,
-                         const std::function<void()>& go, int ms);
+std::map<int, double> watchSlide(const Program& program, const Tiles& tiles, int from, int to,
+                                 const std::function<void()>& go, int ms);
 
 // The dpi the programs run at (WINE_DPI, else 96).
 int dpiOfTheRun();

@@ -3,9 +3,15 @@
 // against pictures of the tiles taken from the Win32 floor in the same prefix. Nothing of the
 // program is looked at from inside.
 
+#include <algorithm>
+#include <map>
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include "program.h"
 #include "support/positions.h"
@@ -45,6 +51,54 @@ std::vector<int> neighbours(int cell) {
     }
     return found;
 }
+
+// The offsets of a slide seen on the screen, for a message.
+QString offsetsSeen(const std::map<int, double>& offsets) {
+    QStringList seen;
+    for (const auto& [offset, ms] : offsets) {
+        seen << QStringLiteral("%1 (%2 ms)").arg(offset).arg(ms, 0, 'f', 1);
+    }
+    return seen.join(", ");
+}
+
+// The first of a slide's 11 steps of 5 pixels that the screen never showed, or 0.
+int missingStep(const std::map<int, double>& offsets) {
+    for (int step = 1; step <= 11; ++step) {
+        if (!offsets.contains(5 * step)) {
+            return step;
+        }
+    }
+    return 0;
+}
+
+// Processes that keep cores busy while they live.
+class Spinners {
+public:
+    Spinners() = default;
+    ~Spinners() {
+        for (auto& process : processes_) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    Spinners(const Spinners&) = delete;
+    Spinners& operator=(const Spinners&) = delete;
+    Spinners(Spinners&&) = delete;
+    Spinners& operator=(Spinners&&) = delete;
+
+    void start(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto& process = processes_.emplace_back(std::make_unique<QProcess>());
+            process->start(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            process->waitForStarted();
+        }
+    }
+    [[nodiscard]] std::size_t count() const { return processes_.size(); }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
 
 int tileIn(const std::string& position, int cell) {
     const char c = position[static_cast<std::size_t>(cell - 1)];
@@ -198,24 +252,65 @@ private slots:
         input_.click(game_->cellOnScreen(blank));
         const int from = neighbours(blank).front();
         const int tile = tileIn(last(), from);
-        const std::set<int> offsets = wine::watchSlide(
+        const std::map<int, double> offsets = wine::watchSlide(
             *game_, *tiles_, from, blank, [&] { input_.click(game_->cellOnScreen(from)); }, 3000);
-        QStringList seen;
-        for (const int offset : offsets) {
-            seen << QString::number(offset);
-        }
         qInfo("tile %d, cell %d to %d: offsets seen %s", tile, from, blank,
-              qPrintable(seen.join(' ')));
-        for (int step = 1; step <= 11; ++step) {
-            QVERIFY2(offsets.contains(5 * step),
-                     qPrintable(QStringLiteral("step %1 of 11 never reached the screen; seen: %2")
-                                    .arg(step)
-                                    .arg(seen.join(' '))));
-        }
+              qPrintable(offsetsSeen(offsets)));
+        QVERIFY2(missingStep(offsets) == 0,
+                 qPrintable(QStringLiteral("step %1 of 11 never reached the screen; seen: %2")
+                                .arg(missingStep(offsets))
+                                .arg(offsetsSeen(offsets))));
         // Nothing else moved, before or after.
         QCOMPARE(text(waitFor(slid(before, tile))), text(slid(before, tile)));
         QTest::qWait(300);
         QCOMPARE(text(read()), text(slid(before, tile)));
+    }
+
+    // Forty slides in a row, by clicks and arrows by turns, the last twenty with processes
+    // spinning beside the program: each shows every one of its 11 positions and lasts its
+    // ten pauses. Wine puts a window's drawing on the screen only when its thread idles, or
+    // 50 ms after it last did; a pause that is no idle wait to it loses the first steps.
+    void everyStepOfEverySlide() {
+        Spinners spinners;
+        int previous = 0;
+        for (int slide = 1; slide <= 40; ++slide) {
+            if (slide == 21) {
+                spinners.start(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+            }
+            const int blank = cellOf(last(), '.');
+            // Not straight back, so that the slides go every way.
+            std::vector<int> from = neighbours(blank);
+            std::erase(from, previous);
+            const int cell = from[static_cast<std::size_t>(slide) % from.size()];
+            const int tile = tileIn(last(), cell);
+            const bool byKey = slide % 2 == 0;
+            const std::string expected = slid(last(), tile);
+            const char* key = wine::keyForTile(last(), tile);
+            const std::map<int, double> offsets = wine::watchSlide(
+                *game_, *tiles_, cell, blank,
+                [&] {
+                    if (byKey) {
+                        input_.key(key);
+                    } else {
+                        input_.click(game_->cellOnScreen(cell));
+                    }
+                },
+                3000);
+            const QString what = QStringLiteral("slide %1, tile %2 by %3%4: offsets seen %5")
+                                     .arg(slide)
+                                     .arg(tile)
+                                     .arg(byKey ? QString(key) : QStringLiteral("a click"))
+                                     .arg(spinners.count() > 0 ? " beside spinning processes" : "")
+                                     .arg(offsetsSeen(offsets));
+            QVERIFY2(missingStep(offsets) == 0, qPrintable(what));
+            // Ten pauses of a 64 Hz tick from the first step to the last (156 ms): not one
+            // of them skipped, none doubled, whatever a busy machine adds to each.
+            const double span = offsets.at(55) - offsets.at(5);
+            QVERIFY2(span >= 140 && span <= 250,
+                     qPrintable(what + QStringLiteral(", in %1 ms").arg(span, 0, 'f', 1)));
+            QCOMPARE(text(waitFor(expected)), text(expected));
+            previous = blank;
+        }
     }
 
     // The arrows at every edge: the blank goes to the top-left corner and then to the

@@ -404,6 +404,10 @@ void PaintPendingChanges() {
     }
 }
 
+void WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::this_thread::sleep_until(deadline);
+}
+
 }  // namespace backend
 
 namespace testing {

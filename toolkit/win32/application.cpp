@@ -202,6 +202,18 @@ void PaintPendingChanges() {
     GdiFlush();
 }
 
+void WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    // A wait on no handle and no input: it handles nothing, yet it is the thread idling, which
+    // is when Wine puts the window's drawing on the X screen. Sleep is not, to Wine.
+    // Whole milliseconds, which the finer timer keeps to; the last fraction of one waits
+    // with a timeout of 0, so that the pause ends on time rather than a millisecond late.
+    for (auto now = std::chrono::steady_clock::now(); now < deadline;
+         now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::floor<std::chrono::milliseconds>(deadline - now);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), 0);
+    }
+}
+
 }  // namespace backend
 
 namespace testing {

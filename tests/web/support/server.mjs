@@ -1,0 +1,72 @@
+// A static server for one folder, as a plain host would serve the site: the right types
+// (WebAssembly must come as application/wasm), nothing cached, on this machine only.
+
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+
+export const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.svg': 'image/svg+xml',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// Serves `root` on a free port. `intercept(request, response)` may answer a request itself
+// (return true), for a page the test makes or a fault it stages. Resolves to {url, requests,
+// close}: `requests` lists the paths asked for, in order.
+export async function serve(root, { intercept } = {}) {
+  const base = resolve(root);
+  const requests = [];
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    requests.push(path);
+    response.setHeader('cache-control', 'no-store');
+    try {
+      if (intercept && (await intercept(request, response, path))) {
+        return;
+      }
+      let file = normalize(join(base, path));
+      if (file !== base && !file.startsWith(base + sep)) {
+        response.writeHead(403).end();
+        return;
+      }
+      if ((await stat(file)).isDirectory()) {
+        file = join(file, 'index.html');
+      }
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'content-type': types[extname(file)] ?? 'application/octet-stream',
+        'content-length': body.length,
+      });
+      response.end(request.method === 'HEAD' ? undefined : body);
+    } catch {
+      if (!response.headersSent) {
+        response.writeHead(404, { 'content-type': 'text/plain' });
+      }
+      response.end();
+    }
+  });
+  // A page left open keeps a connection alive; closing must not wait for it.
+  server.keepAliveTimeout = 1000;
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(0, '::', done);
+  });
+  return {
+    url: `http://localhost:${server.address().port}/`,
+    requests,
+    close: () =>
+      new Promise((done) => {
+        server.closeAllConnections();
+        server.close(() => done());
+      }),
+  };
+}

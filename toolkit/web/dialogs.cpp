@@ -1,0 +1,31 @@
+// The message box: a modal <dialog> of the page, with its own loop until it closes.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "toolkit/backend.h"
+#include "toolkit/web/peers.h"
+
+namespace toolkit::backend {
+
+void ShowMessageBox(std::string_view title, std::string_view text) {
+    web::Session& session = web::TheSession();
+    const int box = page_box_open(std::string(title).c_str(), std::string(text).c_str());
+    session.boxes.push_back(box);
+    if (auto opened = std::exchange(session.whenBoxOpens, {})) {
+        session.actions.emplace_back([opened = std::move(opened), box] { opened(box); });
+    }
+    // The box's loop hands every key to the hook first, as the program's does; the page
+    // behind the box takes no pointer input meanwhile.
+    const auto closed = [&] {
+        return std::find(session.closedBoxes.begin(), session.closedBoxes.end(), box) !=
+               session.closedBoxes.end();
+    };
+    web::HandleUntil(closed);
+    std::erase(session.closedBoxes, box);
+    std::erase(session.boxes, box);
+    page_box_close(box);
+}
+
+}  // namespace toolkit::backend

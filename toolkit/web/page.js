@@ -1,0 +1,385 @@
+// The page's own calls for the toolkit's browser backend: its elements, the queue of input
+// that the listeners fill, and the waits that hand the browser its turn. Listeners only queue
+// and wake the program's loop: in a browser only that loop may run the program's handlers,
+// since a paused call may not be entered again.
+
+mergeInto(LibraryManager.library, {
+  $Page: {
+    elements: [null],  // by the ids the program knows them by; 0 is none
+    queue: [],
+    wake: null,  // resolves the loop's wait for input
+    forcedHidden: false,  // a test's stand-in for a page in a background tab
+    frameMs: 1000 / 60,  // the time between two animation frames, as last seen
+    lastTouch: null,  // the last press of a finger: its time and place
+    waiting: [],  // callers of sdvigusha.idle(), until the loop next waits
+
+    add: function(element) {
+      Page.elements.push(element);
+      return Page.elements.length - 1;
+    },
+    idOf: function(element) {
+      const id = Page.elements.indexOf(element);
+      return id > 0 ? id : 0;
+    },
+    hidden: function() {
+      return Page.forcedHidden || document.visibilityState === 'hidden';
+    },
+    push: function(kind, target, a, b, c) {
+      Page.queue.push([kind, target, a | 0, b | 0, c | 0]);
+      const wake = Page.wake;
+      Page.wake = null;
+      if (wake) wake();
+    },
+    // Kinds, as toolkit/web/page.h names them.
+    KEY_DOWN: 1, KEY_UP: 2, PRESS: 3, CLICK: 4, BOX_CLOSE: 5, SHOWN: 6,
+
+    modifiers: function(event) {
+      return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+          (event.metaKey ? 2 : 0) | (event.location === 3 ? 8 : 0) | (event.repeat ? 16 : 0);
+    },
+    keyListener: function(event) {
+      // The key codes of the page are the virtual-key codes of Windows; an input method's
+      // keys have none.
+      const vk = event.keyCode === 229 ? 0 : event.keyCode;
+      const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+      // What the program does with these keys, it does itself: arrows never scroll the page,
+      // and Enter and Space reach a button only as the program's loop hands them on.
+      const ours = (vk >= 37 && vk <= 40) || vk === 13 || vk === 32 ||
+          (vk === 27 && document.querySelector('dialog.box[open]') !== null);
+      if (ours && (plain || (vk >= 37 && vk <= 40) || event.type === 'keyup')) {
+        event.preventDefault();
+      }
+      Page.push(event.type === 'keydown' ? Page.KEY_DOWN : Page.KEY_UP, 0, vk,
+                Page.modifiers(event), 0);
+    },
+    // A press on a tile, or on the form's own area (0): the first of a double-click, or its
+    // second when `count` is even.
+    pressListener: function(form, event) {
+      const formId = Page.idOf(form);
+      const tile = event.target.closest ? event.target.closest('button.tile') : null;
+      const client = form.querySelector('.client');
+      const own = tile === null && (event.target === client);
+      if (tile === null && !own) return;  // the caption, as a title bar's
+      let count = event.detail;
+      if (event.type === 'pointerdown') {
+        if (event.pointerType === 'mouse') return;  // mousedown tells it, with its count
+        // A finger's presses come without the browser's count in some engines: paired here,
+        // by the time and distance of a double-click.
+        const last = Page.lastTouch;
+        const near = last !== null && event.timeStamp - last.time < 500 &&
+            Math.abs(event.clientX - last.x) < 24 && Math.abs(event.clientY - last.y) < 24;
+        count = near ? last.count + 1 : 1;
+        Page.lastTouch = {time: event.timeStamp, x: event.clientX, y: event.clientY, count: count};
+        // No mouse events after it: the tap's click still comes.
+        event.preventDefault();
+      }
+      Page.push(Page.PRESS, tile !== null ? Page.idOf(tile) : 0, event.button, count, formId);
+    },
+  },
+
+  page_form_create__deps: ['$Page'],
+  page_form_create: function(caption, width, height, family, size) {
+    const form = document.createElement('section');
+    form.className = 'form';
+    form.hidden = true;
+    form.tabIndex = -1;
+    form.setAttribute('aria-label', UTF8ToString(caption));
+    const bar = document.createElement('div');
+    bar.className = 'caption';
+    bar.textContent = UTF8ToString(caption);
+    const client = document.createElement('div');
+    client.className = 'client';
+    // The geometry is the toolkit's, whatever the page's stylesheets say; the look is
+    // toolkit.css's.
+    client.style.position = 'relative';
+    client.style.overflow = 'hidden';
+    client.style.width = width + 'px';
+    client.style.height = height + 'px';
+    client.style.fontFamily = UTF8ToString(family);
+    client.style.fontSize = size + 'px';
+    form.append(bar, client);
+    for (const kind of ['mousedown', 'pointerdown']) {
+      form.addEventListener(kind, (event) => Page.pressListener(form, event));
+    }
+    form.addEventListener('click', (event) => {
+      const tile = event.target.closest('button.tile');
+      if (tile !== null) Page.push(Page.CLICK, Page.idOf(tile), 0, 0, 0);
+    });
+    // No menu on a long press, no text picked by a double-click.
+    form.addEventListener('contextmenu', (event) => event.preventDefault());
+    (document.getElementById('screen') || document.body).append(form);
+    document.title = UTF8ToString(caption);
+    return Page.add(form);
+  },
+
+  page_form_show__deps: ['$Page'],
+  page_form_show: function(id) {
+    const form = Page.elements[id];
+    form.hidden = false;
+    form.focus({preventScroll: true});
+  },
+
+  page_form_focus__deps: ['$Page'],
+  page_form_focus: function(id) {
+    Page.elements[id].focus({preventScroll: true});
+  },
+
+  page_element_remove__deps: ['$Page'],
+  page_element_remove: function(id) {
+    const element = Page.elements[id];
+    if (element) {
+      element.remove();
+      Page.elements[id] = null;
+    }
+  },
+
+  page_button_create__deps: ['$Page'],
+  page_button_create: function(form, caption, width, height, family, size) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'tile';
+    button.tabIndex = -1;  // no tab stop: only a press focuses it
+    button.textContent = UTF8ToString(caption);
+    button.style.position = 'absolute';
+    button.style.boxSizing = 'border-box';
+    button.style.margin = '0';
+    button.style.width = width + 'px';
+    button.style.height = height + 'px';
+    if (family) {
+      button.style.fontFamily = UTF8ToString(family);
+      button.style.fontSize = size + 'px';
+    }
+    Page.elements[form].querySelector('.client').append(button);
+    return Page.add(button);
+  },
+
+  page_button_move__deps: ['$Page'],
+  page_button_move: function(id, left, top) {
+    const style = Page.elements[id].style;
+    style.left = left + 'px';
+    style.top = top + 'px';
+  },
+
+  page_button_enable__deps: ['$Page'],
+  page_button_enable: function(id, form, enabled) {
+    const button = Page.elements[id];
+    // A disabled button loses the focus to no element at all; the form takes it instead.
+    if (!enabled && document.activeElement === button) {
+      Page.elements[form].focus({preventScroll: true});
+    }
+    button.disabled = !enabled;
+  },
+
+  page_button_focus__deps: ['$Page'],
+  page_button_focus: function(id) {
+    Page.elements[id].focus({preventScroll: true, focusVisible: false});
+  },
+
+  page_focused__deps: ['$Page'],
+  page_focused: function() {
+    return Page.idOf(document.activeElement);
+  },
+
+  page_box_open__deps: ['$Page'],
+  page_box_open: function(title, text) {
+    const box = document.createElement('dialog');
+    box.className = 'box';
+    box.setAttribute('role', 'alertdialog');
+    const id = Page.elements.length;
+    const heading = document.createElement('h2');
+    heading.className = 'title';
+    heading.id = 'box-title-' + id;
+    heading.textContent = UTF8ToString(title);
+    const body = document.createElement('p');
+    body.className = 'text';
+    body.id = 'box-text-' + id;
+    body.textContent = UTF8ToString(text);
+    const ok = document.createElement('button');
+    ok.type = 'button';
+    ok.className = 'ok';
+    ok.textContent = 'OK';
+    box.setAttribute('aria-labelledby', heading.id);
+    box.setAttribute('aria-describedby', body.id);
+    box.append(heading, body, ok);
+    ok.addEventListener('click', () => Page.push(Page.BOX_CLOSE, id, 0, 0, 0));
+    // Esc closes the box only as the program's loop hands it on, after its hook.
+    box.addEventListener('cancel', (event) => event.preventDefault());
+    document.body.append(box);
+    box.showModal();
+    ok.focus({preventScroll: true});
+    return Page.add(box);
+  },
+
+  page_box_close__deps: ['$Page'],
+  page_box_close: function(id) {
+    const box = Page.elements[id];
+    if (box) {
+      box.close();
+      box.remove();
+      Page.elements[id] = null;
+    }
+  },
+
+  page_hidden__deps: ['$Page'],
+  page_hidden: function() {
+    return Page.hidden() ? 1 : 0;
+  },
+
+  // The next event of the queue into out[0..4]; 0 when there is none.
+  page_next_event__deps: ['$Page'],
+  page_next_event: function(out) {
+    const event = Page.queue.shift();
+    if (event === undefined) return 0;
+    for (let i = 0; i < 5; ++i) HEAP32[(out >> 2) + i] = event[i];
+    return 1;
+  },
+
+  page_start__deps: ['$Page'],
+  page_start: function() {
+    for (const kind of ['keydown', 'keyup']) {
+      window.addEventListener(kind, Page.keyListener, {capture: true});
+    }
+    document.addEventListener('visibilitychange', () => {
+      if (!Page.hidden()) Page.push(Page.SHOWN, 0, 0, 0, 0);
+    });
+    let ready = null;
+    window.sdvigusha = {
+      // When the first shuffle has ended and the program waits for input.
+      ready: new Promise((resolve) => { ready = resolve; }),
+      // The next time the program waits with nothing queued.
+      idle: () => new Promise((resolve) => Page.waiting.push(resolve)),
+      memoryBytes: () => HEAP8.length,
+    };
+    Page.ready = ready;
+  },
+
+  // Waits until an event is queued. The first wait is the program's start done.
+  page_wait_event__deps: ['$Page'],
+  page_wait_event: function() {
+    return Asyncify.handleAsync(function() {
+      if (Page.queue.length > 0) return Promise.resolve();
+      if (Page.ready) {
+        Page.ready();
+        Page.ready = null;
+      }
+      for (const resolve of Page.waiting.splice(0)) resolve();
+      return new Promise((resolve) => { Page.wake = resolve; });
+    });
+  },
+
+  // Hands the browser its turn, to paint and take input, and comes back as soon as it is
+  // done: a message to ourselves, which no timer's clamping delays.
+  page_yield__deps: ['$Page'],
+  page_yield: function() {
+    return Asyncify.handleAsync(function() {
+      return new Promise((resolve) => {
+        if (!Page.channel) Page.channel = new MessageChannel();
+        Page.channel.port1.onmessage = () => resolve();
+        Page.channel.port2.postMessage(0);
+      });
+    });
+  },
+
+  // The pause: waits for the animation frame nearest to the deadline (performance.now()'s
+  // milliseconds), never less than one, and comes back once that frame is painted, so that
+  // each step of a slide is painted in a frame of its own. Where no frames come (a page in the
+  // background) the deadline ends it.
+  page_wait_frame__deps: ['$Page'],
+  page_wait_frame: function(deadline) {
+    return Asyncify.handleAsync(function() {
+      return new Promise((resolve) => {
+        let done = false;
+        let previous = null;
+        const finish = () => {
+          if (!done) {
+            done = true;
+            clearTimeout(timer);
+            resolve();
+          }
+        };
+        const frame = (time) => {
+          if (previous !== null) {
+            Page.frameMs = Math.min(Math.max(time - previous, 4), 50);
+          }
+          previous = time;
+          if (time >= deadline - Page.frameMs / 2) {
+            // A task of its own runs after this frame is painted.
+            const channel = new MessageChannel();
+            channel.port1.onmessage = finish;
+            channel.port2.postMessage(0);
+          } else {
+            requestAnimationFrame(frame);
+          }
+        };
+        requestAnimationFrame(frame);
+        const timer = setTimeout(finish, Math.max(0, deadline - performance.now()) + 100);
+      });
+    });
+  },
+
+  page_now: function() {
+    return performance.now();
+  },
+
+  // ---- For the tests' input seams ----
+
+  page_test_set_hidden__deps: ['$Page'],
+  page_test_set_hidden: function(hidden) {
+    Page.forcedHidden = !!hidden;
+    if (!Page.hidden()) Page.push(Page.SHOWN, 0, 0, 0, 0);
+  },
+
+  // A press and release at a point of the form's client area, as the pointer gives them:
+  // to the element the browser finds there, none to a disabled button.
+  page_test_click__deps: ['$Page'],
+  page_test_click: function(form, x, y, button, count) {
+    const client = Page.elements[form].querySelector('.client');
+    const rect = client.getBoundingClientRect();
+    const clientX = rect.left + x;
+    const clientY = rect.top + y;
+    const target = document.elementFromPoint(clientX, clientY);
+    if (target === null || target.closest('button:disabled') !== null) return;
+    const init = {bubbles: true, cancelable: true, composed: true, view: window, clientX: clientX,
+                  clientY: clientY, button: button, buttons: button === 0 ? 1 : 2,
+                  detail: count};
+    target.dispatchEvent(new MouseEvent('mousedown', init));
+    target.dispatchEvent(new MouseEvent('mouseup', init));
+    if (button === 0) target.dispatchEvent(new MouseEvent('click', init));
+  },
+
+  page_test_key__deps: ['$Page'],
+  page_test_key: function(type, vk, modifiers) {
+    const init = {bubbles: true, cancelable: true, composed: true, view: window, keyCode: vk,
+                  which: vk, shiftKey: (modifiers & 1) !== 0, ctrlKey: (modifiers & 2) !== 0,
+                  altKey: (modifiers & 4) !== 0, location: (modifiers & 8) !== 0 ? 3 : 0,
+                  repeat: (modifiers & 16) !== 0};
+    const target = document.activeElement || document.body;
+    target.dispatchEvent(new KeyboardEvent(type === 1 ? 'keydown' : 'keyup', init));
+  },
+
+  page_test_box_view__deps: ['$Page'],
+  page_test_box_view: function(id, out) {
+    const box = Page.elements[id];
+    const rect = box.getBoundingClientRect();
+    const dx = rect.left + rect.width / 2 - window.innerWidth / 2;
+    const dy = rect.top + rect.height / 2 - window.innerHeight / 2;
+    HEAP32[out >> 2] = Math.round(Math.max(Math.abs(dx), Math.abs(dy)));
+    HEAP32[(out >> 2) + 1] = box.matches(':modal') ? 1 : 0;
+    HEAP32[(out >> 2) + 2] = box.querySelector('img, svg, .icon') !== null ? 1 : 0;
+  },
+
+  page_test_box_text__deps: ['$Page'],
+  page_test_box_text: function(id, part) {
+    const box = Page.elements[id];
+    const selector = ['.title', '.text', 'button'][part];
+    const text = Array.from(box.querySelectorAll(selector), (e) => e.textContent).join('\n');
+    return allocateUTF8(text);
+  },
+
+  page_test_form_active__deps: ['$Page'],
+  page_test_form_active: function(form) {
+    const element = Page.elements[form];
+    return !Page.hidden() && !element.hidden && element.contains(document.activeElement) &&
+        document.querySelector('dialog.box[open]') === null ? 1 : 0;
+  },
+});
