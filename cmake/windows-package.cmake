@@ -30,7 +30,7 @@ if(WIN32)
     if(SDVIGUSHA_MAKENSIS)
         set(SDVIGUSHA_INSTALLER ${CMAKE_CURRENT_BINARY_DIR}/${package_stem}-setup.exe)
         set(nsi ${PROJECT_SOURCE_DIR}/data/windows/sdvigusha.nsi)
-        set(icon ${PROJECT_SOURCE_DIR}/data/sdvigusha.ico)
+        set(icon ${SDVIGUSHA_ICON_ICO})
         # The version resource wants four numbers.
         set(file_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
         if(NOT PROJECT_VERSION_PATCH STREQUAL "")
