@@ -196,7 +196,15 @@ for (const engine of enginesToTest()) {
                 assert.equal(shown.status, true, '#status is hidden');
                 assert.equal(shown.title, 'Сдвигуша by Drovnik');
                 assertQuiet(watcher);
-                assert.ok(server.requests.includes('/favicon.ico'), 'the favicon was asked for');
+                // Every icon the page names is there, of its type.
+                const icons = await page.evaluate(() => Promise.all(
+                    [...document.querySelectorAll('link[rel~="icon"]')].map(async (link) => {
+                        const response = await fetch(link.href);
+                        return `${link.getAttribute('href')} ${response.status} ` +
+                            `${response.headers.get('Content-Type')}`;
+                    })));
+                assert.deepEqual(icons.sort(), ['favicon.ico 200 image/x-icon',
+                    'favicon.svg 200 image/svg+xml']);
             } finally {
                 await context.close();
                 await server.close();
