@@ -207,6 +207,14 @@ var Module = (function () {
                 status.hidden = true;
             }
         },
+        // The program ends only on a failure at start-up, after its line on stderr; the
+        // page must not stay blank then.
+        quit: function (status, toThrow) {
+            if (status !== 0) {
+                say('stopped');
+            }
+            throw toThrow;
+        },
         print: function () {},
         printErr: function (text) {
             if (!quiet) {

@@ -76,11 +76,37 @@ const badEnvironments = [
         expected: /^The resource from .*sdvigusha\.js.* was blocked/,
     },
     {
+        name: 'the program ending with a failure at start-up',
+        intercept: replaceInScript('var ret=entryFunction(argc,argv)', 'var ret=1'),
+        words: ['остановилась из-за внутренней ошибки', 'stopped on an internal error'],
+    },
+    {
+        name: 'the program aborting',
+        intercept: replaceInScript('var ret=entryFunction(argc,argv)', 'var ret=abort("staged")'),
+        words: ['остановилась из-за внутренней ошибки', 'stopped on an internal error'],
+        // The abort itself is the program's fault and stays in the console.
+        expected: /Aborted\(staged\)/,
+    },
+    {
         name: 'the page opened as a file',
         file: true,
         words: ['открыта как файл', 'opened as a file'],
     },
 ];
+
+// The game's script with one piece of it replaced, to stage what the program does.
+function replaceInScript(from, to) {
+    return (request, response, path, headers) => {
+        if (path !== '/sdvigusha.js') {
+            return false;
+        }
+        const script = readFileSync(join(site, 'sdvigusha.js'), 'utf8');
+        assert.ok(script.includes(from), `the game's script has ${from}`);
+        response.writeHead(200, {...headers, 'Content-Type': 'text/javascript'});
+        response.end(script.replace(from, to));
+        return true;
+    };
+}
 
 function answer(wanted, status) {
     return (request, response, path, headers) => {
