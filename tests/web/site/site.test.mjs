@@ -4,7 +4,8 @@
 // service worker: a second visit offline, and a new build replacing the cached one.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync,
+    writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -237,7 +238,7 @@ for (const engine of enginesToTest()) {
             }
         });
 
-        test('a page of the site\'s origin that breaks the policy is reported', async () => {
+        test('the watch sees a breach of the policy: a style attribute in the page', async () => {
             // The watch above can see a violation: a style attribute from markup is one.
             const server = await startServer({
                 root: site,
@@ -264,6 +265,31 @@ for (const engine of enginesToTest()) {
                 await server.close();
             }
         });
+
+        test('from a folder of a host, the game plays and its worker keeps to the folder',
+            async () => {
+                // A host whose site lies in /games/sdvigusha/, as a project's pages often do.
+                const host = mkdtempSync(join(tmpdir(), 'sdvigusha-host-'));
+                mkdirSync(join(host, 'games'));
+                symlinkSync(site, join(host, 'games', 'sdvigusha'));
+                const server = await startServer({root: host});
+                const {context, page} = await freshPage();
+                try {
+                    await page.goto(`${server.url}games/sdvigusha/`, {waitUntil: 'load'});
+                    await waitForGame(page);
+                    const scope = await page.evaluate(
+                        () => navigator.serviceWorker.ready.then((r) => r.scope));
+                    assert.equal(scope, `${server.url}games/sdvigusha/`);
+                    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                    await server.close();
+                    await page.reload({waitUntil: 'load'});
+                    await waitForGame(page);
+                } finally {
+                    await context.close();
+                    await server.close();
+                    rmSync(host, {recursive: true, force: true});
+                }
+            });
 
         test('on a desktop the board is 235 CSS px, centred', async () => {
             const server = await startServer({root: site});
