@@ -50,10 +50,16 @@ var Module = (function () {
         }
         failed = true;
         var sentence = SDVIGUSHA_SENTENCES[name];
+        // The detail comes from the server: taken as plain text, never as a pattern.
+        var filled = function (text) {
+            return text.replace('$1', function () {
+                return detail;
+            });
+        };
         var english = document.createElement('span');
         english.lang = 'en';
-        english.textContent = sentence[1].replace('$1', detail);
-        status.textContent = sentence[0].replace('$1', detail) + ' ';
+        english.textContent = filled(sentence[1]);
+        status.textContent = filled(sentence[0]) + ' ';
         status.appendChild(english);
         status.hidden = false;
         screen.hidden = true;
@@ -107,7 +113,7 @@ var Module = (function () {
             }
             var type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
             if (type.toLowerCase() !== 'application/wasm') {
-                throw new Failure('mime', type);
+                throw new Failure('mime', type || '—');
             }
             return instantiate(response, imports).catch(function () {
                 throw new Failure('broken');

@@ -42,6 +42,18 @@ const badEnvironments = [
             'must be application/wasm'],
     },
     {
+        name: 'the .wasm with a type that looks like a pattern',
+        intercept: (request, response, path, headers) => {
+            if (path !== '/sdvigusha.wasm') {
+                return false;
+            }
+            response.writeHead(200, {...headers, 'Content-Type': 'text/$&$1<b>'});
+            response.end(readFileSync(join(site, 'sdvigusha.wasm')));
+            return true;
+        },
+        words: ['с типом «text/$&$1<b>»', 'as "text/$&$1<b>"'],
+    },
+    {
         name: 'a missing .wasm',
         intercept: answer('/sdvigusha.wasm', 404),
         words: ['не отдал файл игры sdvigusha.wasm (HTTP 404)', 'sdvigusha.wasm (HTTP 404)'],
