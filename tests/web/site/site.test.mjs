@@ -461,67 +461,28 @@ for (const engine of enginesToTest()) {
 
             // Firefox's driver cannot emulate a touch screen here.
             for (const [width, height] of [[390, 844], [844, 390]]) {
-                test(`on a ${width}×${height} phone the board fills the smaller side`, async () => {
-                    const server = await startServer({root: site});
-                    const {context, page} = await freshPage();
-                    try {
-                        await page.setViewport({width, height, isMobile: true, hasTouch: true,
-                            deviceScaleFactor: 3});
-                        await page.goto(server.url, {waitUntil: 'load'});
-                        await waitForGame(page);
-                        const box = await page.evaluate(() => {
-                            const form = document.querySelector('.form').getBoundingClientRect();
-                            const client = document.querySelector('.client')
-                                .getBoundingClientRect();
-                            const scroller = document.scrollingElement;
-                            return {form: [form.left, form.top, form.right, form.bottom],
-                                client: client.width,
-                                scroll: [scroller.scrollWidth, scroller.scrollHeight],
-                                view: [window.innerWidth, window.innerHeight]};
-                        });
-                        const [left, top, right, bottom] = box.form;
-                        const [viewWidth, viewHeight] = box.view;
-                        assert.ok(left >= 0 && top >= 0 && right <= viewWidth &&
-                            bottom <= viewHeight, `the whole form is seen: ${box.form}`);
-                        assert.deepEqual(box.scroll, box.view, 'nothing to scroll');
-                        // Filling the side that limits it, less a margin of a few pixels.
-                        const spare = Math.min(viewWidth - (right - left),
-                            viewHeight - (bottom - top));
-                        assert.ok(spare >= 8 && spare <= 40, `spare ${spare} px`);
-                        assert.ok(box.client > 235 * 1.3, `the board grew: ${box.client}`);
-
-                        // A message box, made as the toolkit makes one, is seen whole too.
-                        const message = await page.evaluate(() => {
-                            const dialog = document.createElement('dialog');
-                            dialog.className = 'box';
-                            const title = document.createElement('h2');
-                            title.className = 'title';
-                            title.textContent = 'Сдвигуша by Drovnik';
-                            const text = document.createElement('p');
-                            text.className = 'text';
-                            text.textContent = 'Поздравляю!';
-                            const ok = document.createElement('button');
-                            ok.className = 'ok';
-                            ok.textContent = 'OK';
-                            dialog.append(title, text, ok);
-                            document.body.append(dialog);
-                            dialog.showModal();
-                            return new Promise((done) => requestAnimationFrame(() =>
-                                requestAnimationFrame(() => {
-                                    const seen = dialog.getBoundingClientRect();
-                                    done({box: [seen.left, seen.top, seen.right, seen.bottom],
-                                        zoom: parseFloat(getComputedStyle(dialog).zoom)});
-                                })));
-                        });
-                        const [boxLeft, boxTop, boxRight, boxBottom] = message.box;
-                        assert.ok(boxLeft >= 0 && boxTop >= 0 && boxRight <= viewWidth &&
-                            boxBottom <= viewHeight, `the whole box is seen: ${message.box}`);
-                        assert.ok(message.zoom > 1, `the box grew: ${message.zoom}`);
-                    } finally {
-                        await context.close();
-                        await server.close();
-                    }
-                });
+                test(`on a ${width}×${height} phone the board fills the smaller side, turned too`,
+                    async () => {
+                        const server = await startServer({root: site});
+                        const {context, page} = await freshPage();
+                        const phone = {isMobile: true, hasTouch: true, deviceScaleFactor: 3};
+                        try {
+                            await page.setViewport({width, height, ...phone});
+                            await page.goto(server.url, {waitUntil: 'load'});
+                            await waitForGame(page);
+                            await assertFitted(page, 'as opened');
+                            await openBox(page);
+                            await assertBoxSeen(page, 'as opened');
+                            // The phone turned the other way up, the box still open.
+                            await page.setViewport({width: height, height: width, ...phone});
+                            await frames(page);
+                            await assertFitted(page, 'turned');
+                            await assertBoxSeen(page, 'turned');
+                        } finally {
+                            await context.close();
+                            await server.close();
+                        }
+                    });
             }
 
             test('on a phone a pinch over the board does not zoom, elsewhere it does',
@@ -558,6 +519,67 @@ for (const engine of enginesToTest()) {
                 });
         }
     });
+}
+
+// Two animation frames: what a change of the viewport lays out has been drawn.
+function frames(page) {
+    return page.evaluate(() => new Promise((done) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+}
+
+// The whole form in the viewport, nothing to scroll, the side that limits it filled less a
+// margin of a few pixels, and the board grown.
+async function assertFitted(page, when) {
+    const box = await page.evaluate(() => {
+        const form = document.querySelector('.form').getBoundingClientRect();
+        const client = document.querySelector('.client').getBoundingClientRect();
+        const scroller = document.scrollingElement;
+        return {form: [form.left, form.top, form.right, form.bottom], client: client.width,
+            scroll: [scroller.scrollWidth, scroller.scrollHeight],
+            view: [window.innerWidth, window.innerHeight]};
+    });
+    const [left, top, right, bottom] = box.form;
+    const [width, height] = box.view;
+    assert.ok(left >= 0 && top >= 0 && right <= width && bottom <= height,
+        `${when}: the whole form is seen: ${box.form} in ${box.view}`);
+    assert.deepEqual(box.scroll, box.view, `${when}: nothing to scroll`);
+    const spare = Math.min(width - (right - left), height - (bottom - top));
+    assert.ok(spare >= 8 && spare <= 40, `${when}: spare ${spare} px`);
+    assert.ok(box.client > 235 * 1.3, `${when}: the board grew: ${box.client}`);
+}
+
+// A message box, made as the toolkit makes one.
+async function openBox(page) {
+    await page.evaluate(() => {
+        const dialog = document.createElement('dialog');
+        dialog.className = 'box';
+        const title = document.createElement('h2');
+        title.className = 'title';
+        title.textContent = 'Сдвигуша by Drovnik';
+        const text = document.createElement('p');
+        text.className = 'text';
+        text.textContent = 'Поздравляю!';
+        const ok = document.createElement('button');
+        ok.className = 'ok';
+        ok.textContent = 'OK';
+        dialog.append(title, text, ok);
+        document.body.append(dialog);
+        dialog.showModal();
+    });
+    await frames(page);
+}
+
+async function assertBoxSeen(page, when) {
+    const seen = await page.evaluate(() => {
+        const box = document.querySelector('dialog.box').getBoundingClientRect();
+        return {box: [box.left, box.top, box.right, box.bottom],
+            zoom: parseFloat(getComputedStyle(document.querySelector('dialog.box')).zoom),
+            view: [window.innerWidth, window.innerHeight]};
+    });
+    const [left, top, right, bottom] = seen.box;
+    assert.ok(left >= 0 && top >= 0 && right <= seen.view[0] && bottom <= seen.view[1],
+        `${when}: the whole box is seen: ${seen.box} in ${seen.view}`);
+    assert.ok(seen.zoom > 1, `${when}: the box grew: ${seen.zoom}`);
 }
 
 // Firefox with scripts turned off in its pages.
