@@ -30,45 +30,27 @@
 #include <unistd.h>
 #include <vector>
 
+#include "process.h"
+#include "spread.h"
+
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::cpuTicks;
+using bench::field;
+using bench::fileSize;
+using bench::msSince;
+using bench::readFile;
+using bench::row;
+using bench::Spread;
+using bench::spread;
 
 constexpr int kSide = 235;
 constexpr int kPitch = 55;
 
 // ---- What /proc tells of a process ----
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-long field(const std::string& text, const std::string& name) {
-    const auto at = text.find(name + ":");
-    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + name.size() + 1);
-}
-
-long cpuTicks(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream in(stat.substr(stat.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) {
-        in >> skip;  // state .. cmajflt
-    }
-    long user = 0;
-    long system = 0;
-    in >> user >> system;
-    return user + system;
-}
 
 long wakeups(pid_t pid) {
     // Every thread's voluntary switches: each is a sleep that something woke.
@@ -347,38 +329,6 @@ std::optional<Slide> watchSlide(Watcher& screen, Window window) {
 }
 
 // ---- The table ----
-
-struct Spread {
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-template <typename Get>
-Spread spread(const std::vector<Sample>& samples, Get get) {
-    std::vector<double> values;
-    for (const Sample& sample : samples) {
-        values.push_back(static_cast<double>(get(sample)));
-    }
-    std::sort(values.begin(), values.end());
-    if (values.empty()) {
-        return {};
-    }
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
-void row(const char* what, const std::array<Spread, 3>& columns, const char* unit) {
-    std::printf("%-34s", what);
-    for (const Spread& s : columns) {
-        std::printf(" %9.1f [%6.1f,%7.1f]", s.median, s.min, s.max);
-    }
-    std::printf("  %s\n", unit);
-}
-
-long fileSize(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
-}
 
 }  // namespace
 

@@ -30,53 +30,29 @@
 #include <unistd.h>
 #include <vector>
 
+#include "process.h"
 #include "screen.h"
+#include "spread.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::cpuTicks;
+using bench::field;
+using bench::fileSize;
+using bench::msSince;
+using bench::readFile;
+using bench::row;
+using bench::Spread;
+using bench::spread;
 
 constexpr const char* kGameTitle = "Сдвигуша by Drovnik";
 constexpr const char* kFloorTitle = "Win32 floor";
 constexpr const char* kSolved = "123456789ABCDEF.";
 
 // ---- What /proc tells of a process ----
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-long field(const std::string& text, const std::string& name) {
-    const auto at = text.find(name + ":");
-    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + name.size() + 1);
-}
-
-long cpuTicks(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream in(stat.substr(stat.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) {
-        in >> skip;  // state .. cmajflt
-    }
-    long user = 0;
-    long system = 0;
-    in >> user >> system;
-    return user + system;
-}
-
-long fileSize(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
-}
 
 // ---- One program under Wine, started and watched ----
 
@@ -254,37 +230,6 @@ std::optional<Slide> watchSlide(const wine::Screen& screen, const wine::Tiles& t
 }
 
 // ---- The table ----
-
-struct Spread {
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Spread spread(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    if (values.empty()) {
-        return {};
-    }
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
-template <typename Get>
-Spread spread(const std::vector<Sample>& samples, Get get) {
-    std::vector<double> values;
-    for (const Sample& sample : samples) {
-        values.push_back(static_cast<double>(get(sample)));
-    }
-    return spread(values);
-}
-
-void row(const char* what, const std::array<Spread, 2>& columns, const char* unit) {
-    std::printf("%-36s", what);
-    for (const Spread& s : columns) {
-        std::printf(" %9.1f [%7.1f,%8.1f]", s.median, s.min, s.max);
-    }
-    std::printf("  %s\n", unit);
-}
 
 }  // namespace
 

@@ -21,8 +21,9 @@ if $windows && $web; then
     echo "usage: setup.sh [--windows | --web] [--test]" >&2 && exit 2
 fi
 
+# The icons are rendered in every build: rsvg-convert (librsvg2-bin) and icotool (icoutils).
 if $web; then
-    packages=(cmake ninja-build emscripten)
+    packages=(cmake ninja-build emscripten librsvg2-bin icoutils)
     if $test; then
         packages+=(chromium firefox-esr fonts-dejavu-core doctest-dev)
         # A node of another origin (with its own npm) may be here already; Debian's npm
@@ -31,16 +32,18 @@ if $web; then
         command -v npm >/dev/null || packages+=(npm)
     fi
 elif $windows; then
-    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis)
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis zip librsvg2-bin icoutils)
     if $test; then
-        packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev)
+        packages+=(wine wine64 fonts-wine xvfb xauth doctest-dev imagemagick)
     fi
 else
-    packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
+    packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core
+        librsvg2-bin icoutils)
     if $test; then
         packages+=(xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream
-            librsvg2-bin file man-db dpkg-dev lintian weston qt6-wayland doctest-dev
-            openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick)
+            file man-db dpkg-dev lintian weston qt6-wayland doctest-dev
+            openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick
+            git diffoscope-minimal unzip xxd)
     fi
 fi
 

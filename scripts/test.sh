@@ -23,3 +23,7 @@ LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j "$(nproc)" -LE wayland
+
+# Every artefact built twice more, from clean clones of the commit, as two different people
+# would build it: the same bytes both times.
+bash "$root/tests/reproducible_test.sh" "$root"

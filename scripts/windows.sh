@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh" --windows "$@"
-for made in "$root"/build-win/sdvigusha.exe "$root"/build-win/sdvigusha-*-win64*; do
+for made in "$root"/build-win/sdvigusha.exe "$root"/build-win/sdvigusha-*-win64* \
+    "$root"/build-win/SHA256SUMS; do
     echo "Built $made"
 done
 if [[ "${1:-}" == "--test" ]]; then

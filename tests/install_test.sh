@@ -16,13 +16,18 @@ desktop-file-validate "$prefix/share/applications/$id.desktop"
 grep -qx 'Name\[ru\]=Сдвигуша' "$prefix/share/applications/$id.desktop"
 grep -qx 'Exec=sdvigusha' "$prefix/share/applications/$id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
-file "$prefix/share/icons/hicolor/32x32/apps/$id.png" | grep -q 'PNG image data, 32 x 32'
-# The scalable icon renders, at the sizes menus and docks use.
-for size in 48 64 128 256; do
-    rsvg-convert -w "$size" -h "$size" "$prefix/share/icons/hicolor/scalable/apps/$id.svg" \
-        -o "$prefix/icon-$size.png"
-    file "$prefix/icon-$size.png" | grep -q "PNG image data, $size x $size"
+# The icon at every size of the theme, each in its own size's folder and no other; the
+# scalable one renders.
+hicolor=$prefix/share/icons/hicolor
+for size in 16 22 24 32 48 64 128 256 512; do
+    file "$hicolor/${size}x$size/apps/$id.png" | grep -q "PNG image data, $size x $size"
 done
+test "$(find "$hicolor" -name "$id.png" | wc -l)" = 9
+rsvg-convert -w 48 -h 48 "$hicolor/scalable/apps/$id.svg" -o "$prefix/icon-48.png"
+file "$prefix/icon-48.png" | grep -q "PNG image data, 48 x 48"
+# The 32 pixels one is the original drawing, the one the program shows.
+cmp <(convert "$hicolor/32x32/apps/$id.png" -depth 8 rgba:-) \
+    <(convert "$(dirname "${BASH_SOURCE[0]}")/../ui/sdvigusha.xpm" -depth 8 rgba:-)
 man -l "$prefix/share/man/man6/sdvigusha.6.gz" 2>&1 | grep -q 'sdvigusha - the fifteen puzzle'
 grep -q '^License: Expat$' "$prefix/share/doc/sdvigusha/copyright"
 test "$(zcat "$prefix/share/doc/sdvigusha/changelog.gz" | dpkg-parsechangelog -l - -S Source)" \

@@ -23,7 +23,8 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/games/sdvigusha \
     ./usr/share/applications/org.sdvigusha.Sdvigusha.desktop \
     ./usr/share/metainfo/org.sdvigusha.Sdvigusha.metainfo.xml \
-    ./usr/share/icons/hicolor/32x32/apps/org.sdvigusha.Sdvigusha.png \
+    ./usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48}/apps/org.sdvigusha.Sdvigusha.png \
+    ./usr/share/icons/hicolor/{64x64,128x128,256x256,512x512}/apps/org.sdvigusha.Sdvigusha.png \
     ./usr/share/icons/hicolor/scalable/apps/org.sdvigusha.Sdvigusha.svg \
     ./usr/share/man/man6/sdvigusha.6.gz \
     ./usr/share/doc/sdvigusha/copyright \

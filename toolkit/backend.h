@@ -6,7 +6,18 @@
 #include <chrono>
 #include <string_view>
 
+#include "toolkit/toolkit.h"
+
 namespace toolkit::backend {
+
+// What the setters of toolkit.h, the same on every platform (controls.cpp), hand to the native
+// peer of their object once it exists.
+void Move(TButton::Peer& button);  // to its button's Left and Top
+void Enable(TButton::Peer& button, bool enabled);
+void Focus(TButton::Peer& button);
+void MoveFrame(TForm::Peer& form);  // to its form's Left and Top
+void ShowIcon(TForm::Peer& form);   // its form's icon
+void ShowAndActivate(TForm::Peer& form);
 
 // The platform's own modal message box; see ShowMessage.
 void ShowMessageBox(std::string_view title, std::string_view text);

@@ -2,8 +2,8 @@
 
 // Everything the game asks of the window system, in the words the game's code is written in.
 // This header is the whole list, and it is standard C++ only: each platform fulfils it in a
-// folder of its own (toolkit/qt/, toolkit/win32/), while what is the same everywhere (the
-// description reader, the binding of handlers by name, the pause's timing, the generator)
+// folder of its own (toolkit/qt/, toolkit/win32/, toolkit/web/), while what is the same everywhere
+// (the description reader, the binding of handlers by name, the pause's timing, the generator)
 // lives once in toolkit/.
 
 #include <cstdint>
@@ -152,6 +152,7 @@ public:
     // The icon its window shows, from XPM data compiled into the program. The main form's is
     // the program's: its message boxes show it too.
     void SetIcon(const char* const xpm[]);
+    [[nodiscard]] const char* const* Icon() const { return icon_; }
 
     // Raises OnDblClick, as a double-click on the form's own area does.
     void DblClick() {  // NOLINT(readability-make-member-function-const): likewise
@@ -196,6 +197,8 @@ private:
     // box closes, after switching programs); the form is activated once per run.
     void ActivateOnce();
     bool activated_ = false;
+    // The controls in their focus order, in which each backend makes their native peers.
+    [[nodiscard]] std::vector<TButton*> InFocusOrder() const;
 
     int left_ = 0;
     int top_ = 0;

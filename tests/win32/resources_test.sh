@@ -24,6 +24,8 @@ check "manifest" "RT_MANIFEST"
 check "Common Controls 6 in the manifest" 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""'
 check "per-monitor dpi awareness in the manifest" "PerMonitorV2"
 check "icon" "RT_GROUP_ICON"
+# Its pictures: one a size, 16 to 256 pixels, eight in all.
+check "eighth picture of the icon" "8 3 /* RT_ICON */"
 check "file version" "VALUE \"FileVersion\", \"$version\""
 check "product version" "VALUE \"ProductVersion\", \"$version\""
 # Сдвигуша, as windres writes UTF-16 text.

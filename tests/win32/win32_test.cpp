@@ -2,6 +2,7 @@
 // cannot see (device pixels, window styles, fonts, icons, the box's window, close requests),
 // and the input seams driving real BUTTON windows.
 
+#include <cstdint>
 #include <cstdlib>
 #include <doctest/doctest.h>
 #include <functional>
@@ -215,6 +216,54 @@ TEST_CASE("the icon is the form's XPM picture, at the sizes of the monitor's dpi
         CHECK(at(size - 1, 0) == 0xFFC03020U);
         CHECK(at(0, size - 1) == 0xFFC03020U);
         CHECK(at(size - 1, size - 1) == 0xFFC03020U);
+    }
+}
+
+// A 64x64 picture of diagonal stripes in three colours, one pixel wide: any averaging of
+// neighbours when scaling shows as a colour of none of the stripes.
+constexpr int kStripesSize = 64;
+constexpr std::uint32_t kStripes[] = {0xFF000000U, 0xFFFF0000U, 0xFF0000FFU};
+
+struct StripesXpm {
+    std::vector<std::string> text;
+    std::vector<const char*> lines;
+    StripesXpm() {
+        text = {"64 64 3 1", "0 c #000000", "1 c #FF0000", "2 c #0000FF"};
+        for (int y = 0; y < kStripesSize; ++y) {
+            std::string row;
+            for (int x = 0; x < kStripesSize; ++x) {
+                row += static_cast<char>('0' + (x + y) % 3);
+            }
+            text.push_back(row);
+        }
+        for (const std::string& line : text) {
+            lines.push_back(line.c_str());
+        }
+    }
+};
+
+TEST_CASE("shrunk or grown, the icon is the picture sampled at its pixels' centres") {
+    Fixture f;
+    static const StripesXpm stripes;
+    f.form->SetIcon(stripes.lines.data());
+    HWND window = WindowOf(*f.form);
+    for (const WPARAM kind : {WPARAM{ICON_BIG}, WPARAM{ICON_SMALL}}) {
+        CAPTURE(kind);
+        auto* icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind, 0));
+        REQUIRE(icon != nullptr);
+        int size = 0;
+        const std::vector<std::uint32_t> pixels = PixelsOf(icon, size);
+        REQUIRE(size > 0);
+        const auto n = static_cast<std::size_t>(size);
+        int wrong = 0;
+        for (std::size_t y = 0; y < n; ++y) {
+            for (std::size_t x = 0; x < n; ++x) {
+                const std::size_t sx = (2 * x + 1) * kStripesSize / (2 * n);
+                const std::size_t sy = (2 * y + 1) * kStripesSize / (2 * n);
+                wrong += pixels[y * n + x] != kStripes[(sx + sy) % 3] ? 1 : 0;
+            }
+        }
+        CHECK(wrong == 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include "toolkit/backend.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
 
@@ -14,33 +15,6 @@ namespace toolkit {
 TButton::TButton(TForm& owner) : owner_(owner) {}
 
 TButton::~TButton() = default;
-
-void TButton::SetLeft(int value) {
-    left_ = value;
-    if (peer_) {
-        peer_->move(left_, top_);
-    }
-}
-
-void TButton::SetTop(int value) {
-    top_ = value;
-    if (peer_) {
-        peer_->move(left_, top_);
-    }
-}
-
-void TButton::SetEnabled(bool value) {
-    enabled_ = value;
-    if (peer_) {
-        peer_->setEnabled(value);
-    }
-}
-
-void TButton::SetFocus() {
-    if (peer_) {
-        peer_->setFocus(Qt::OtherFocusReason);
-    }
-}
 
 TButton::Peer::Peer(TButton& owner, QWidget& parent)
     : QPushButton(QString::fromStdString(owner.Caption), &parent), owner_(owner) {
@@ -123,5 +97,21 @@ TButton* ButtonOf(const QObject* widget) {
 }
 
 }  // namespace qt
+
+namespace backend {
+
+void Move(TButton::Peer& button) {
+    button.move(button.Owner().Left(), button.Owner().Top());
+}
+
+void Enable(TButton::Peer& button, bool enabled) {
+    button.setEnabled(enabled);
+}
+
+void Focus(TButton::Peer& button) {
+    button.setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace backend
 
 }  // namespace toolkit

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include "toolkit/backend.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
 #include "toolkit/qt/window_manager.h"
@@ -46,49 +47,15 @@ TForm::~TForm() {
     peer_.reset();
 }
 
-void TForm::SetLeft(int value) {
-    left_ = value;
-    if (peer_) {
-        peer_->move(left_, top_);
-    }
-}
-
-void TForm::SetTop(int value) {
-    top_ = value;
-    if (peer_) {
-        peer_->move(left_, top_);
-    }
-}
-
-void TForm::SetIcon(const char* const xpm[]) {
-    icon_ = xpm;
-    if (peer_) {
-        peer_->setWindowIcon(QPixmap(xpm));
-    }
-}
-
 void TForm::CreateWindowHandle() {
     peer_ = std::make_unique<Peer>(*this);
     // Controls are made in their focus order, which is Qt's.
-    std::vector<TButton*> ordered;
-    ordered.reserve(controls_.size());
-    for (const auto& control : controls_) {
-        ordered.push_back(control.get());
-    }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
-    for (TButton* button : ordered) {
+    for (TButton* button : InFocusOrder()) {
         button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_);
         if (!button->ParentFont) {
             button->peer_->setFont(FontOf(button->Font, peer_->font()));
         }
         button->peer_->installEventFilter(peer_.get());
-    }
-}
-
-void TForm::ShowAndActivate() {
-    if (peer_) {
-        peer_->ShowAndActivate();
     }
 }
 
@@ -186,5 +153,21 @@ QWidget* Widget(const TForm& form) {
 }
 
 }  // namespace qt
+
+namespace backend {
+
+void MoveFrame(TForm::Peer& form) {
+    form.move(form.Owner().Left(), form.Owner().Top());
+}
+
+void ShowIcon(TForm::Peer& form) {
+    form.setWindowIcon(QPixmap(form.Owner().Icon()));
+}
+
+void ShowAndActivate(TForm::Peer& form) {
+    form.ShowAndActivate();
+}
+
+}  // namespace backend
 
 }  // namespace toolkit

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "toolkit/backend.h"
 #include "toolkit/web/peers.h"
 
 namespace toolkit {
@@ -8,33 +9,6 @@ namespace toolkit {
 TButton::TButton(TForm& owner) : owner_(owner) {}
 
 TButton::~TButton() = default;
-
-void TButton::SetLeft(int value) {
-    left_ = value;
-    if (peer_) {
-        peer_->Move();
-    }
-}
-
-void TButton::SetTop(int value) {
-    top_ = value;
-    if (peer_) {
-        peer_->Move();
-    }
-}
-
-void TButton::SetEnabled(bool value) {
-    enabled_ = value;
-    if (peer_) {
-        peer_->SetEnabled(value);
-    }
-}
-
-void TButton::SetFocus() {
-    if (peer_) {
-        peer_->SetFocus();
-    }
-}
 
 TButton::Peer::Peer(TButton& owner, TForm::Peer& form) : owner_(owner), form_(form) {
     // A font of its own, or the form's.
@@ -66,5 +40,21 @@ void TButton::Peer::SetFocus() {
         page_button_focus(id_);
     }
 }
+
+namespace backend {
+
+void Move(TButton::Peer& button) {
+    button.Move();
+}
+
+void Enable(TButton::Peer& button, bool enabled) {
+    button.SetEnabled(enabled);
+}
+
+void Focus(TButton::Peer& button) {
+    button.SetFocus();
+}
+
+}  // namespace backend
 
 }  // namespace toolkit

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "toolkit/backend.h"
 #include "toolkit/web/peers.h"
 
 namespace toolkit {
@@ -30,38 +31,11 @@ TForm::~TForm() {
     peer_.reset();
 }
 
-void TForm::SetLeft(int value) {
-    // A page places its elements itself: the position is only kept.
-    left_ = value;
-}
-
-void TForm::SetTop(int value) {
-    top_ = value;
-}
-
-void TForm::SetIcon(const char* const xpm[]) {
-    // The page's icons are the site's own files.
-    icon_ = xpm;
-}
-
 void TForm::CreateWindowHandle() {
     peer_ = std::make_unique<Peer>(*this);
     // Controls are made in their focus order, which is the page's order.
-    std::vector<TButton*> ordered;
-    ordered.reserve(controls_.size());
-    for (const auto& control : controls_) {
-        ordered.push_back(control.get());
-    }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
-    for (TButton* button : ordered) {
+    for (TButton* button : InFocusOrder()) {
         button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_);
-    }
-}
-
-void TForm::ShowAndActivate() {
-    if (peer_) {
-        peer_->ShowAndActivate();
     }
 }
 
@@ -116,5 +90,21 @@ void TForm::Peer::Press(TButton::Peer* tile, int mouseButton, int count) {
         owner_.DblClick();
     }
 }
+
+namespace backend {
+
+void MoveFrame(TForm::Peer& /*form*/) {
+    // A page places its elements itself: the form's position is only kept.
+}
+
+void ShowIcon(TForm::Peer& /*form*/) {
+    // The page's icons are the site's own files.
+}
+
+void ShowAndActivate(TForm::Peer& form) {
+    form.ShowAndActivate();
+}
+
+}  // namespace backend
 
 }  // namespace toolkit

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "toolkit/backend.h"
 #include "toolkit/win32/peers.h"
 
 namespace toolkit {
@@ -8,33 +9,6 @@ namespace toolkit {
 TButton::TButton(TForm& owner) : owner_(owner) {}
 
 TButton::~TButton() = default;
-
-void TButton::SetLeft(int value) {
-    left_ = value;
-    if (peer_) {
-        peer_->Move();
-    }
-}
-
-void TButton::SetTop(int value) {
-    top_ = value;
-    if (peer_) {
-        peer_->Move();
-    }
-}
-
-void TButton::SetEnabled(bool value) {
-    enabled_ = value;
-    if (peer_) {
-        peer_->SetEnabled(value);
-    }
-}
-
-void TButton::SetFocus() {
-    if (peer_) {
-        peer_->SetFocus();
-    }
-}
 
 TButton::Peer::Peer(TButton& owner, TForm::Peer& form, int id) : owner_(owner), form_(form) {
     // No tab stop unless the description asks for one; Tab does nothing in a plain window
@@ -172,5 +146,21 @@ LRESULT CALLBACK TButton::Peer::WindowProc(HWND hwnd, UINT message, WPARAM wPara
     }
     return CallWindowProcW(peer->buttonProc_, hwnd, message, wParam, lParam);
 }
+
+namespace backend {
+
+void Move(TButton::Peer& button) {
+    button.Move();
+}
+
+void Enable(TButton::Peer& button, bool enabled) {
+    button.SetEnabled(enabled);
+}
+
+void Focus(TButton::Peer& button) {
+    button.SetFocus();
+}
+
+}  // namespace backend
 
 }  // namespace toolkit

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "toolkit/backend.h"
 #include "toolkit/win32/peers.h"
 
 namespace toolkit {
@@ -91,46 +92,12 @@ TForm::~TForm() {
     peer_.reset();
 }
 
-void TForm::SetLeft(int value) {
-    left_ = value;
-    if (peer_) {
-        peer_->MoveFrame();
-    }
-}
-
-void TForm::SetTop(int value) {
-    top_ = value;
-    if (peer_) {
-        peer_->MoveFrame();
-    }
-}
-
-void TForm::SetIcon(const char* const xpm[]) {
-    icon_ = xpm;
-    if (peer_) {
-        peer_->SetIcon(xpm);
-    }
-}
-
 void TForm::CreateWindowHandle() {
     peer_ = std::make_unique<Peer>(*this);
     // Controls are made in their focus order.
-    std::vector<TButton*> ordered;
-    ordered.reserve(controls_.size());
-    for (const auto& control : controls_) {
-        ordered.push_back(control.get());
-    }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
     int id = 1;
-    for (TButton* button : ordered) {
+    for (TButton* button : InFocusOrder()) {
         button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_, id++);
-    }
-}
-
-void TForm::ShowAndActivate() {
-    if (peer_) {
-        peer_->ShowAndActivate();
     }
 }
 
@@ -227,11 +194,6 @@ void TForm::Peer::MoveFrame() {
     SetWindowPos(hwnd_, nullptr, Scale(owner_.Left()), Scale(owner_.Top()), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     placing_ = false;
-}
-
-void TForm::Peer::SetIcon(const char* const xpm[]) {
-    static_cast<void>(xpm);  // the owner holds it
-    SetIcons();
 }
 
 void TForm::Peer::SetIcons() {
@@ -411,5 +373,21 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
+
+namespace backend {
+
+void MoveFrame(TForm::Peer& form) {
+    form.MoveFrame();
+}
+
+void ShowIcon(TForm::Peer& form) {
+    form.SetIcons();
+}
+
+void ShowAndActivate(TForm::Peer& form) {
+    form.ShowAndActivate();
+}
+
+}  // namespace backend
 
 }  // namespace toolkit

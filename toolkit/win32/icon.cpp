@@ -121,8 +121,8 @@ std::vector<std::uint32_t> ReadXpm(const char* const xpm[], int& width, int& hei
     return pixels;
 }
 
-// Scales the picture to size x size: each pixel the average of the ones it covers when
-// shrinking, the nearest one when growing. Colours are weighed by their opacity.
+// Scales the picture to size x size, each pixel the one of the picture under its centre: a
+// drawing of pixels stays crisp at every size, and comes out as the rendered icon files have it.
 std::vector<std::uint32_t> Resample(const std::vector<std::uint32_t>& pixels, int width, int height,
                                     int size) {
     const auto w = static_cast<std::size_t>(width);
@@ -131,32 +131,10 @@ std::vector<std::uint32_t> Resample(const std::vector<std::uint32_t>& pixels, in
     std::vector<std::uint32_t> out;
     out.reserve(n * n);
     for (std::size_t ty = 0; ty < n; ++ty) {
-        const std::size_t y0 = ty * h / n;
-        const std::size_t y1 = std::max(y0 + 1, (ty + 1) * h / n);
+        const std::size_t y = (2 * ty + 1) * h / (2 * n);
         for (std::size_t tx = 0; tx < n; ++tx) {
-            const std::size_t x0 = tx * w / n;
-            const std::size_t x1 = std::max(x0 + 1, (tx + 1) * w / n);
-            std::uint64_t a = 0;
-            std::uint64_t r = 0;
-            std::uint64_t g = 0;
-            std::uint64_t b = 0;
-            for (std::size_t y = y0; y < y1; ++y) {
-                for (std::size_t x = x0; x < x1; ++x) {
-                    const std::uint32_t p = pixels[y * w + x];
-                    const std::uint64_t alpha = p >> 24U;
-                    a += alpha;
-                    r += ((p >> 16U) & 0xFFU) * alpha;
-                    g += ((p >> 8U) & 0xFFU) * alpha;
-                    b += (p & 0xFFU) * alpha;
-                }
-            }
-            const std::uint64_t count = (y1 - y0) * (x1 - x0);
-            std::uint32_t pixel = 0;
-            if (a != 0) {
-                pixel = static_cast<std::uint32_t>((a / count) << 24U | (r / a) << 16U |
-                                                   (g / a) << 8U | (b / a));
-            }
-            out.push_back(pixel);
+            const std::size_t x = (2 * tx + 1) * w / (2 * n);
+            out.push_back(pixels[y * w + x]);
         }
     }
     return out;

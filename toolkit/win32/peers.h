@@ -33,7 +33,8 @@ public:
 
     void ShowAndActivate();
     void MoveFrame();
-    void SetIcon(const char* const xpm[]);
+    // Makes the window's icons from its form's, at the window's dpi.
+    void SetIcons();
     [[nodiscard]] HICON Icon(bool big) const { return big ? bigIcon_ : smallIcon_; }
 
     // Gives a control the focus now if the window is active, or when it next is.
@@ -51,7 +52,6 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void ApplyDpi(UINT dpi);
-    void SetIcons();
     [[nodiscard]] SIZE FrameSize(UINT dpi) const;
     [[nodiscard]] bool IsOwnPoint(LPARAM lParam) const;
 

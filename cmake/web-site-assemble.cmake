@@ -1,0 +1,51 @@
+# Run at build time: copies the site's files into SITE_DIR, takes out any file that is not one
+# of them, and writes sw.js from SW_TEMPLATE with the list of files and a hash of their names
+# and contents. The same files give the same bytes.
+#   cmake -DSITE_DIR=dir -DSITE_SOURCES=a|b|... -DSW_TEMPLATE=sw.js.in -P web-site-assemble.cmake
+
+cmake_minimum_required(VERSION 3.22)
+
+string(REPLACE "|" ";" sources "${SITE_SOURCES}")
+file(MAKE_DIRECTORY ${SITE_DIR})
+
+set(names)
+foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME)
+    # The names go into sw.js as they are: plain ones only.
+    if(NOT name MATCHES "^[A-Za-z0-9][A-Za-z0-9._-]*$")
+        message(FATAL_ERROR "The site cannot hold a file named '${name}'")
+    endif()
+    if(name IN_LIST names OR name STREQUAL "sw.js")
+        message(FATAL_ERROR "The site would have two files named ${name}")
+    endif()
+    list(APPEND names ${name})
+    file(COPY_FILE ${source} ${SITE_DIR}/${name})
+    # Plain files to serve, whatever the linker made of the WebAssembly's mode.
+    file(CHMOD ${SITE_DIR}/${name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endforeach()
+
+# Nothing of an earlier build stays behind to be served.
+file(GLOB present RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
+foreach(name IN LISTS present)
+    if(NOT name IN_LIST names AND NOT name STREQUAL "sw.js")
+        file(REMOVE_RECURSE ${SITE_DIR}/${name})
+    endif()
+endforeach()
+
+list(SORT names)
+set(summary)
+set(SITE_FILES)
+foreach(name IN LISTS names)
+    file(SHA256 ${SITE_DIR}/${name} digest)
+    string(APPEND summary "${digest}  ${name}\n")
+    list(APPEND SITE_FILES "'${name}'")
+endforeach()
+string(SHA256 SITE_HASH "${summary}")
+string(SUBSTRING ${SITE_HASH} 0 16 SITE_HASH)
+list(JOIN SITE_FILES ", " SITE_FILES)
+configure_file(${SW_TEMPLATE} ${SITE_DIR}/sw.js @ONLY NEWLINE_STYLE UNIX)
+
+# Newer than what they were made from, so that the build runs this again only when that changes.
+foreach(name IN LISTS names ITEMS sw.js)
+    file(TOUCH_NOCREATE ${SITE_DIR}/${name})
+endforeach()

@@ -1,0 +1,231 @@
+// Runs before the game's own script (sdvigusha.js): it loads the WebAssembly itself, so that
+// each way that can fail ends in one sentence on the page instead of a blank or frozen board;
+// it fits the board to a touch screen; it registers the service worker that keeps the game
+// playable offline.
+'use strict';
+
+// What the page says when the game cannot run: Russian, as the game speaks, and the same in
+// English for whoever set up the server and may not read Russian.
+var SDVIGUSHA_SENTENCES = {
+    noWebAssembly: ['Этот браузер не умеет запускать WebAssembly, а без него игра не работает: ' +
+        'откройте страницу в современном браузере.',
+        'This browser cannot run WebAssembly, which the game needs: open the page in a ' +
+        'current browser.'],
+    file: ['Страница открыта как файл, а так браузер не загружает игру: откройте её через ' +
+        'веб-сервер.',
+        'The page was opened as a file, and browsers load no game from there: serve the ' +
+        'folder over HTTP.'],
+    missing: ['Сервер не отдал файл игры sdvigusha.wasm (HTTP $1): положите на сервер всю ' +
+        'папку сайта.',
+        'The server did not send the game\'s file sdvigusha.wasm (HTTP $1): put the whole ' +
+        'site folder on it.'],
+    mime: ['Сервер отдаёт sdvigusha.wasm с типом «$1», а нужен application/wasm.',
+        'The server sends sdvigusha.wasm as "$1"; it must be application/wasm.'],
+    network: ['Не удалось загрузить игру: нет связи с сервером. Обновите страницу, когда ' +
+        'связь появится.',
+        'The game could not be loaded: no connection to the server. Reload the page when ' +
+        'you are online.'],
+    broken: ['Файл игры sdvigusha.wasm повреждён или от другой версии: обновите страницу.',
+        'The game\'s file sdvigusha.wasm is damaged or from another version: reload the page.'],
+    script: ['Игра не загрузилась: сервер не отдал её файл sdvigusha.js.',
+        'The game did not load: the server did not send its file sdvigusha.js.'],
+    stopped: ['Игра остановилась из-за внутренней ошибки: обновите страницу.',
+        'The game stopped on an internal error: reload the page.'],
+};
+
+var Module = (function () {
+    var status = document.getElementById('status');
+    var screen = document.getElementById('screen');
+    var root = document.documentElement;
+    // Set once the page has said why the game cannot run.
+    var failed = false;
+    // Set when the failure is the environment's, not the game's: the error that the game's
+    // script then throws says nothing more, so it is kept out of the console.
+    var quiet = false;
+    var wasmLoading = false;
+
+    function say(name, detail) {
+        if (failed) {
+            return;
+        }
+        failed = true;
+        var sentence = SDVIGUSHA_SENTENCES[name];
+        // The detail comes from the server: taken as plain text, never as a pattern.
+        var filled = function (text) {
+            return text.replace('$1', function () {
+                return detail;
+            });
+        };
+        var english = document.createElement('span');
+        english.lang = 'en';
+        english.textContent = filled(sentence[1]);
+        status.textContent = filled(sentence[0]) + ' ';
+        status.appendChild(english);
+        status.hidden = false;
+        screen.hidden = true;
+    }
+
+    function sayQuietly(name, detail) {
+        quiet = true;
+        say(name, detail);
+    }
+
+    function swallowIfQuiet(event) {
+        if (quiet) {
+            event.preventDefault();
+        }
+    }
+    window.addEventListener('error', swallowIfQuiet);
+    window.addEventListener('unhandledrejection', swallowIfQuiet);
+
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+        sayQuietly('noWebAssembly');
+    }
+
+    // A failure of our own making, carrying the sentence that describes it.
+    function Failure(name, detail) {
+        this.name = name;
+        this.detail = detail;
+    }
+
+    function instantiate(response, imports) {
+        if (typeof WebAssembly.instantiateStreaming === 'function') {
+            return WebAssembly.instantiateStreaming(response, imports);
+        }
+        return response.arrayBuffer().then(function (bytes) {
+            return WebAssembly.instantiate(bytes, imports);
+        });
+    }
+
+    function loadWasm(imports, receive) {
+        wasmLoading = true;
+        if (failed) {
+            return {};
+        }
+        // Browsers fetch nothing from a page opened as a file.
+        if (location.protocol === 'file:') {
+            sayQuietly('file');
+            return {};
+        }
+        fetch('sdvigusha.wasm', {credentials: 'same-origin'}).then(function (response) {
+            if (!response.ok) {
+                throw new Failure('missing', String(response.status));
+            }
+            var type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+            if (type.toLowerCase() !== 'application/wasm') {
+                throw new Failure('mime', type || '—');
+            }
+            return instantiate(response, imports).catch(function () {
+                throw new Failure('broken');
+            });
+        }, function () {
+            throw new Failure('network');
+        }).then(function (result) {
+            receive(result.instance, result.module);
+        }, function (failure) {
+            if (failure instanceof Failure) {
+                sayQuietly(failure.name, failure.detail);
+            } else {
+                say('stopped');
+                throw failure;
+            }
+        });
+        return {};
+    }
+
+    // On a touch screen the board grows to fill the screen's smaller side less a margin, in
+    // either orientation, and never needs scrolling. A message box grows as much, or as much as
+    // fits if it is the wider.
+    var coarse = window.matchMedia('(pointer: coarse)');
+    var margin = 12;
+    // The factor that makes an element of this size fit, rounded down so that rounding never
+    // makes the page scroll; at least 1.
+    function fitting(element, limit) {
+        var zoom = parseFloat(getComputedStyle(element).zoom) || 1;
+        var box = element.getBoundingClientRect();
+        if (box.width === 0 || box.height === 0) {
+            return 0;
+        }
+        var fitted = Math.min(limit, (window.innerWidth - 2 * margin) * zoom / box.width,
+            (window.innerHeight - 2 * margin) * zoom / box.height);
+        return Math.max(Math.floor(fitted * 1000) / 1000, 1);
+    }
+    function fitBox(box) {
+        var scale = fitting(box, parseFloat(root.style.getPropertyValue('--scale')) || 1);
+        if (scale) {
+            box.style.setProperty('--box-scale', String(scale));
+        }
+    }
+    function fit() {
+        var form = screen.querySelector('.form');
+        if (!coarse.matches || !form) {
+            root.style.removeProperty('--scale');
+        } else {
+            var scale = fitting(form, Infinity);
+            if (scale) {
+                root.style.setProperty('--scale', String(scale));
+            }
+        }
+        document.querySelectorAll('dialog.box').forEach(fitBox);
+    }
+    window.addEventListener('resize', fit);
+    window.addEventListener('orientationchange', fit);
+    coarse.addEventListener('change', fit);
+    // The toolkit adds the form and shows it when the game starts, and adds a box to the page
+    // each time it opens one.
+    if (typeof ResizeObserver === 'function') {
+        var sizes = new ResizeObserver(fit);
+        sizes.observe(screen);
+        new MutationObserver(function (changes) {
+            changes.forEach(function (change) {
+                change.addedNodes.forEach(function (node) {
+                    if (node.nodeType === 1 && node.matches('dialog.box')) {
+                        sizes.observe(node);
+                    }
+                });
+            });
+        }).observe(document.body, {childList: true});
+    }
+
+    if ('serviceWorker' in navigator &&
+        (location.protocol === 'https:' || location.protocol === 'http:')) {
+        window.addEventListener('load', function () {
+            // Without the worker the game still plays, online only.
+            navigator.serviceWorker.register('sw.js').catch(function () {});
+        });
+    }
+
+    // Deferred scripts have all run by the load event: if the game's never asked for its
+    // WebAssembly, its script did not arrive.
+    window.addEventListener('load', function () {
+        if (!wasmLoading) {
+            sayQuietly('script');
+        }
+    });
+
+    return {
+        instantiateWasm: loadWasm,
+        onAbort: function () {
+            say('stopped');
+        },
+        onRuntimeInitialized: function () {
+            if (!failed) {
+                status.hidden = true;
+            }
+        },
+        // The program ends only on a failure at start-up, after its line on stderr; the
+        // page must not stay blank then.
+        quit: function (status, toThrow) {
+            if (status !== 0) {
+                say('stopped');
+            }
+            throw toThrow;
+        },
+        print: function () {},
+        printErr: function (text) {
+            if (!quiet) {
+                console.error(text);
+            }
+        },
+    };
+})();

@@ -1,0 +1,162 @@
+// A small static server for the site folder, for playing and testing here: the right types
+// (WebAssembly's included), the page's security headers, nothing outside the folder, on this
+// machine's loopback only.
+//   node scripts/serve.mjs [--port N] [folder]     (default: build-web/site, port 8080)
+// Tests import startServer() and may answer a request themselves to stage a broken host.
+import {createReadStream} from 'node:fs';
+import {stat} from 'node:fs/promises';
+import {createServer} from 'node:http';
+import {extname, join, resolve, sep} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+export const TYPES = {
+    '.html': 'text/html; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.mjs': 'text/javascript; charset=utf-8',
+    '.json': 'application/json',
+    '.webmanifest': 'application/manifest+json',
+    '.wasm': 'application/wasm',
+    '.png': 'image/png',
+    '.ico': 'image/x-icon',
+    '.svg': 'image/svg+xml',
+    '.txt': 'text/plain; charset=utf-8',
+};
+
+// The same policy as the page's own <meta>, plus what only a header can say.
+export const CONTENT_SECURITY_POLICY = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; " +
+    "style-src 'self'; img-src 'self'; manifest-src 'self'; connect-src 'self'; " +
+    "worker-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+const HEADERS = {
+    'Content-Security-Policy': CONTENT_SECURITY_POLICY,
+    'X-Content-Type-Options': 'nosniff',
+    'Referrer-Policy': 'no-referrer',
+    'Cross-Origin-Opener-Policy': 'same-origin',
+    'Cross-Origin-Resource-Policy': 'same-origin',
+    // Always asked again: the service worker, not the HTTP cache, keeps the site offline.
+    'Cache-Control': 'no-cache',
+};
+
+// The file under root that a request's path names, or null for anything that leaves it.
+function fileOf(root, requestPath) {
+    let path;
+    try {
+        path = decodeURIComponent(requestPath.split('?')[0]);
+    } catch {
+        return null;
+    }
+    if (path.includes('\0') || !path.startsWith('/')) {
+        return null;
+    }
+    if (path.endsWith('/')) {
+        path += 'index.html';
+    }
+    const file = resolve(root, `.${path}`);
+    return file.startsWith(root + sep) ? file : null;
+}
+
+// options: root (folder), host, port (0: any free one), intercept(request, response, path,
+// headers): a test's own answer to a request (true when it answered), given the headers the
+// server would send. Resolves to {server, port, url, requests (the paths asked for), close()}.
+export function startServer({root, host = '127.0.0.1', port = 0, intercept = () => false}) {
+    const folder = resolve(root);
+    const requests = [];
+    const server = createServer(async (request, response) => {
+        const path = request.url.split('?')[0];
+        requests.push(path);
+        if (await intercept(request, response, path, HEADERS)) {
+            return;
+        }
+        const send = (status, text) => {
+            response.writeHead(status, {...HEADERS, 'Content-Type': 'text/plain; charset=utf-8'});
+            response.end(request.method === 'HEAD' ? undefined : text);
+        };
+        if (request.method !== 'GET' && request.method !== 'HEAD') {
+            response.setHeader('Allow', 'GET, HEAD');
+            send(405, 'Method not allowed\n');
+            return;
+        }
+        const file = fileOf(folder, request.url);
+        if (file === null) {
+            send(400, 'Bad request\n');
+            return;
+        }
+        let info;
+        try {
+            info = await stat(file);
+        } catch {
+            info = null;
+        }
+        if (!info?.isFile()) {
+            send(404, 'Not found\n');
+            return;
+        }
+        const type = TYPES[extname(file).toLowerCase()] ?? 'application/octet-stream';
+        response.writeHead(200, {...HEADERS, 'Content-Type': type, 'Content-Length': info.size});
+        if (request.method === 'HEAD') {
+            response.end();
+            return;
+        }
+        createReadStream(file).on('error', () => response.destroy()).pipe(response);
+    });
+    return new Promise((resolvePromise, reject) => {
+        server.once('error', reject);
+        server.listen(port, host, () => {
+            server.off('error', reject);
+            const address = server.address();
+            const name = address.family === 'IPv6' ? `[${address.address}]` : address.address;
+            resolvePromise({
+                server,
+                port: address.port,
+                requests,
+                url: `http://${host === 'localhost' ? 'localhost' : name}:${address.port}/`,
+                close: () => new Promise((done) => {
+                    server.closeAllConnections();
+                    server.close(() => done());
+                }),
+            });
+        });
+    });
+}
+
+async function main(args) {
+    let port = 8080;
+    let root = join(fileURLToPath(new URL('..', import.meta.url)), 'build-web', 'site');
+    for (let i = 0; i < args.length; i++) {
+        if (args[i] === '--port' && /^[0-9]+$/.test(args[i + 1] ?? '')) {
+            port = Number(args[++i]);
+        } else if (!args[i].startsWith('-')) {
+            root = args[i];
+        } else {
+            console.error('usage: node scripts/serve.mjs [--port N] [folder]');
+            process.exit(2);
+        }
+    }
+    try {
+        const info = await stat(join(root, 'index.html'));
+        if (!info.isFile()) {
+            throw new Error();
+        }
+    } catch {
+        console.error(`serve.mjs: no index.html in ${root}: build the site first`);
+        process.exit(1);
+    }
+    let site;
+    try {
+        site = await startServer({root, host: 'localhost', port});
+    } catch (error) {
+        console.error(`serve.mjs: cannot listen on localhost:${port}: ${error.code ?? error}` +
+            (error.code === 'EADDRINUSE' ? ' (choose another with --port N)' : ''));
+        process.exit(1);
+    }
+    console.log(`Serving ${resolve(root)}`);
+    console.log(`Open ${site.url} in a browser; Ctrl+C stops the server.`);
+    const stop = () => site.close().then(() => process.exit(0));
+    process.on('SIGINT', stop);
+    process.on('SIGTERM', stop);
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+    await main(process.argv.slice(2));
+}

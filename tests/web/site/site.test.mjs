@@ -1,0 +1,603 @@
+// The site as a visitor's browser gets it, in each engine: one sentence for each environment
+// the game cannot run in, a normal run that prints nothing and breaks no rule of the page's
+// security policy, the board's size on a desktop and on a phone, the manifest, and the
+// service worker: a second visit offline, and a new build replacing the cached one.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync,
+    writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {after, before, describe, test} from 'node:test';
+
+import puppeteer from 'puppeteer-core';
+
+import {enginesToTest, launch} from '../support/browser.mjs';
+import {startServer} from '../../../scripts/serve.mjs';
+import {repository, siteFolder, watch, waitForGame, statusOf} from './page.mjs';
+
+const site = siteFolder();
+
+// Each way the game cannot start, how it is staged, and words of the sentence it must show.
+const badEnvironments = [
+    {
+        name: 'no WebAssembly',
+        prepare: (page) => page.evaluateOnNewDocument(() => {
+            delete globalThis.WebAssembly;
+        }),
+        words: ['не умеет запускать WebAssembly', 'cannot run WebAssembly'],
+    },
+    {
+        name: 'the .wasm with a wrong type',
+        intercept: (request, response, path, headers) => {
+            if (path !== '/sdvigusha.wasm') {
+                return false;
+            }
+            response.writeHead(200, {...headers, 'Content-Type': 'application/octet-stream'});
+            response.end(readFileSync(join(site, 'sdvigusha.wasm')));
+            return true;
+        },
+        words: ['с типом «application/octet-stream», а нужен application/wasm',
+            'must be application/wasm'],
+    },
+    {
+        name: 'the .wasm with a type that looks like a pattern',
+        intercept: (request, response, path, headers) => {
+            if (path !== '/sdvigusha.wasm') {
+                return false;
+            }
+            response.writeHead(200, {...headers, 'Content-Type': 'text/$&$1<b>'});
+            response.end(readFileSync(join(site, 'sdvigusha.wasm')));
+            return true;
+        },
+        words: ['с типом «text/$&$1<b>»', 'as "text/$&$1<b>"'],
+    },
+    {
+        name: 'a missing .wasm',
+        intercept: answer('/sdvigusha.wasm', 404),
+        words: ['не отдал файл игры sdvigusha.wasm (HTTP 404)', 'sdvigusha.wasm (HTTP 404)'],
+    },
+    {
+        name: 'a damaged .wasm',
+        intercept: (request, response, path, headers) => {
+            if (path !== '/sdvigusha.wasm') {
+                return false;
+            }
+            response.writeHead(200, {...headers, 'Content-Type': 'application/wasm'});
+            response.end(readFileSync(join(site, 'sdvigusha.wasm')).subarray(0, 64));
+            return true;
+        },
+        words: ['sdvigusha.wasm повреждён', 'is damaged'],
+    },
+    {
+        name: 'the connection lost before the .wasm',
+        intercept: (request, response, path) => {
+            if (path !== '/sdvigusha.wasm') {
+                return false;
+            }
+            response.socket.destroy();
+            return true;
+        },
+        words: ['нет связи с сервером', 'no connection to the server'],
+    },
+    {
+        name: 'a missing sdvigusha.js',
+        intercept: answer('/sdvigusha.js', 404),
+        words: ['не отдал её файл sdvigusha.js', 'did not send its file sdvigusha.js'],
+        // Firefox reports the refused answer, as it should, among the page's errors.
+        expected: /^The resource from .*sdvigusha\.js.* was blocked/,
+    },
+    {
+        name: 'the program ending with a failure at start-up',
+        intercept: replaceInScript('var ret=entryFunction(argc,argv)', 'var ret=1'),
+        words: ['остановилась из-за внутренней ошибки', 'stopped on an internal error'],
+    },
+    {
+        name: 'the program aborting',
+        intercept: replaceInScript('var ret=entryFunction(argc,argv)', 'var ret=abort("staged")'),
+        words: ['остановилась из-за внутренней ошибки', 'stopped on an internal error'],
+        // The abort itself is the program's fault and stays in the console.
+        expected: /Aborted\(staged\)/,
+    },
+    {
+        name: 'the page opened as a file',
+        file: true,
+        words: ['открыта как файл', 'opened as a file'],
+    },
+];
+
+// The game's script with one piece of it replaced, to stage what the program does.
+function replaceInScript(from, to) {
+    return (request, response, path, headers) => {
+        if (path !== '/sdvigusha.js') {
+            return false;
+        }
+        const script = readFileSync(join(site, 'sdvigusha.js'), 'utf8');
+        assert.ok(script.includes(from), `the game's script has ${from}`);
+        response.writeHead(200, {...headers, 'Content-Type': 'text/javascript'});
+        response.end(script.replace(from, to));
+        return true;
+    };
+}
+
+function answer(wanted, status) {
+    return (request, response, path, headers) => {
+        if (path !== wanted) {
+            return false;
+        }
+        response.writeHead(status, {...headers, 'Content-Type': 'text/plain'});
+        response.end('staged\n');
+        return true;
+    };
+}
+
+// The page's own console in a normal run: what the browser says about the page.
+function assertQuiet(watcher) {
+    assert.deepEqual(watcher.console, [], 'the console stays empty');
+    assert.deepEqual(watcher.errors, [], 'no uncaught error');
+}
+
+for (const engine of enginesToTest()) {
+    describe(engine, () => {
+        let browser;
+        before(async () => {
+            browser = await launch(engine);
+        });
+        after(async () => {
+            await browser?.close();
+        });
+
+        // A page in a context of its own: no worker or cache of another test.
+        async function freshPage() {
+            const context = await browser.createBrowserContext();
+            const page = await context.newPage();
+            return {context, page};
+        }
+
+        for (const environment of badEnvironments) {
+            test(`${environment.name}: one sentence, no board`, async () => {
+                const server = await startServer({root: site, intercept: environment.intercept});
+                const {context, page} = await freshPage();
+                try {
+                    const watcher = watch(page);
+                    await environment.prepare?.(page);
+                    const address = environment.file
+                        ? pathToFileURL(join(site, 'index.html')).href : server.url;
+                    await page.goto(address, {waitUntil: 'load'});
+                    await page.waitForFunction(
+                        () => document.getElementById('status').textContent !== '');
+                    const status = await statusOf(page);
+                    assert.ok(status.visible, 'the sentence is shown');
+                    for (const words of environment.words) {
+                        assert.ok(status.text.includes(words), `"${status.text}" says "${words}"`);
+                    }
+                    assert.equal(status.english, 1, 'one English line, marked as English');
+                    assert.equal(status.boards, 0, 'no board is shown');
+                    const unexpected = watcher.errors.filter(
+                        (error) => !environment.expected?.test(error));
+                    assert.deepEqual(unexpected, [], 'no uncaught error');
+                } finally {
+                    await context.close();
+                    await server.close();
+                }
+            });
+        }
+
+        test('no JavaScript: the noscript sentence, nothing else', async () => {
+            const server = await startServer({root: site});
+            // Firefox's driver cannot turn scripts off in a page: a browser of its own, with
+            // scripts off by its preference, can.
+            const own = engine === 'firefox' ? await withoutScripts() : null;
+            const {context, page} = own ? {context: null, page: await own.newPage()}
+                : await freshPage();
+            try {
+                if (!own) {
+                    await page.setJavaScriptEnabled(false);
+                }
+                await page.goto(server.url, {waitUntil: 'load'});
+                const shown = await page.evaluate(() => {
+                    const noscript = document.querySelector('.noscript');
+                    return {
+                        noscript: noscript ? noscript.innerText : null,
+                        status: document.getElementById('status').textContent,
+                        tiles: document.querySelectorAll('.tile').length,
+                    };
+                });
+                assert.ok(shown.noscript?.includes('нужен JavaScript'), shown.noscript);
+                assert.ok(shown.noscript.includes('needs JavaScript'));
+                assert.equal(shown.status, '');
+                assert.equal(shown.tiles, 0);
+                assert.ok(!server.requests.includes('/sdvigusha.wasm'), 'no game was loaded');
+            } finally {
+                await context?.close();
+                await own?.close();
+                await server.close();
+            }
+        });
+
+        test('a normal run: nothing in the console, no rule of the policy broken', async () => {
+            const server = await startServer({root: site});
+            const {context, page} = await freshPage();
+            try {
+                const watcher = watch(page);
+                await page.goto(server.url, {waitUntil: 'load'});
+                await waitForGame(page);
+                // The service worker's first install and its taking over are part of the run.
+                await page.evaluate(() => navigator.serviceWorker.ready);
+                await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                const shown = await page.evaluate(() => ({
+                    violations: window.sdvigushaViolations,
+                    status: document.getElementById('status').hidden,
+                    title: document.title,
+                }));
+                assert.deepEqual(shown.violations, []);
+                assert.equal(shown.status, true, '#status is hidden');
+                assert.equal(shown.title, 'Сдвигуша by Drovnik');
+                assertQuiet(watcher);
+                // Every icon the page names is there, of its type.
+                const icons = await page.evaluate(() => Promise.all(
+                    [...document.querySelectorAll('link[rel~="icon"]')].map(async (link) => {
+                        const response = await fetch(link.href);
+                        return `${link.getAttribute('href')} ${response.status} ` +
+                            `${response.headers.get('Content-Type')}`;
+                    })));
+                assert.deepEqual(icons.sort(), ['favicon.ico 200 image/x-icon',
+                    'favicon.svg 200 image/svg+xml']);
+            } finally {
+                await context.close();
+                await server.close();
+            }
+        });
+
+        test('the watch sees a breach of the policy: a style attribute in the page', async () => {
+            // The watch above can see a violation: a style attribute from markup is one.
+            const server = await startServer({
+                root: site,
+                intercept: (request, response, path, headers) => {
+                    if (path !== '/index.html' && path !== '/') {
+                        return false;
+                    }
+                    const page = readFileSync(join(site, 'index.html'), 'utf8')
+                        .replace('<main id="screen">', '<main id="screen" style="color: red">');
+                    response.writeHead(200, {...headers, 'Content-Type': 'text/html'});
+                    response.end(page);
+                    return true;
+                },
+            });
+            const {context, page} = await freshPage();
+            try {
+                watch(page);
+                await page.goto(server.url, {waitUntil: 'load'});
+                await waitForGame(page);
+                const violations = await page.evaluate(() => window.sdvigushaViolations);
+                assert.ok(violations.some((v) => v.startsWith('style-src')), violations.join());
+            } finally {
+                await context.close();
+                await server.close();
+            }
+        });
+
+        test('from a folder of a host, the game plays and its worker keeps to the folder',
+            async () => {
+                // A host whose site lies in /games/sdvigusha/, as a project's pages often do.
+                const host = mkdtempSync(join(tmpdir(), 'sdvigusha-host-'));
+                mkdirSync(join(host, 'games'));
+                symlinkSync(site, join(host, 'games', 'sdvigusha'));
+                const server = await startServer({root: host});
+                const {context, page} = await freshPage();
+                try {
+                    await page.goto(`${server.url}games/sdvigusha/`, {waitUntil: 'load'});
+                    await waitForGame(page);
+                    const scope = await page.evaluate(
+                        () => navigator.serviceWorker.ready.then((r) => r.scope));
+                    assert.equal(scope, `${server.url}games/sdvigusha/`);
+                    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                    await server.close();
+                    await page.reload({waitUntil: 'load'});
+                    await waitForGame(page);
+                } finally {
+                    await context.close();
+                    await server.close();
+                    rmSync(host, {recursive: true, force: true});
+                }
+            });
+
+        test('on a desktop the board is 235 CSS px, centred', async () => {
+            const server = await startServer({root: site});
+            const {context, page} = await freshPage();
+            try {
+                await page.setViewport({width: 1024, height: 768});
+                await page.goto(server.url, {waitUntil: 'load'});
+                await waitForGame(page);
+                const box = await page.evaluate(() => {
+                    const client = document.querySelector('.form .client').getBoundingClientRect();
+                    const form = document.querySelector('.form').getBoundingClientRect();
+                    return {client: [client.width, client.height],
+                        middle: [form.left + form.width / 2, form.top + form.height / 2],
+                        view: [window.innerWidth, window.innerHeight]};
+                });
+                assert.deepEqual(box.client, [235, 235]);
+                assert.ok(Math.abs(box.middle[0] - box.view[0] / 2) <= 1, `${box.middle}`);
+                assert.ok(Math.abs(box.middle[1] - box.view[1] / 2) <= 1, `${box.middle}`);
+            } finally {
+                await context.close();
+                await server.close();
+            }
+        });
+
+        test('the manifest parses and its icons are there at their sizes', async () => {
+            const server = await startServer({root: site});
+            const {context, page} = await freshPage();
+            try {
+                await page.goto(server.url, {waitUntil: 'load'});
+                const found = await page.evaluate(async () => {
+                    const link = document.querySelector('link[rel="manifest"]');
+                    const response = await fetch(link.href);
+                    const manifest = await response.json();
+                    const icons = [];
+                    for (const icon of manifest.icons) {
+                        const image = new Image();
+                        image.src = new URL(icon.src, response.url).href;
+                        await image.decode();
+                        icons.push({...icon, actual: `${image.naturalWidth}x${image.naturalHeight}`});
+                    }
+                    return {type: response.headers.get('Content-Type'), manifest, icons};
+                });
+                assert.equal(found.type, 'application/manifest+json');
+                const manifest = found.manifest;
+                assert.equal(manifest.name, 'Сдвигуша');
+                assert.ok(manifest.short_name);
+                assert.equal(manifest.lang, 'ru');
+                assert.equal(manifest.display, 'standalone');
+                assert.equal(manifest.start_url, '.');
+                assert.equal(manifest.scope, '.');
+                assert.match(manifest.background_color, /^#[0-9a-f]{6}$/);
+                assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/);
+                for (const icon of found.icons) {
+                    assert.equal(icon.actual, icon.sizes, icon.src);
+                }
+                const purposes = found.icons.map((icon) => `${icon.sizes} ${icon.purpose}`).sort();
+                assert.deepEqual(purposes, ['192x192 any', '512x512 any', '512x512 maskable']);
+            } finally {
+                await context.close();
+                await server.close();
+            }
+        });
+
+        test('a second visit plays offline; a new build replaces the cache whole', async () => {
+            // A site of its own, assembled as the build does, so that a file can change.
+            const work = mkdtempSync(join(tmpdir(), 'sdvigusha-site-'));
+            const sources = join(work, 'sources');
+            const served = join(work, 'site');
+            cpSync(site, sources, {recursive: true});
+            rmSync(join(sources, 'sw.js'));
+            const assemble = () => execFileSync('cmake', [`-DSITE_DIR=${served}`,
+                `-DSITE_SOURCES=${readdirSync(sources).map((name) => join(sources, name)).join('|')}`,
+                `-DSW_TEMPLATE=${join(repository, 'data/web/sw.js.in')}`,
+                '-P', join(repository, 'cmake/web-site-assemble.cmake')]);
+            const cacheOf = () => /const CACHE = `\$\{PREFIX\}([0-9a-f]+)`/
+                .exec(readFileSync(join(served, 'sw.js'), 'utf8'))[1];
+            assemble();
+            const first = cacheOf();
+
+            let server = await startServer({root: served});
+            const port = server.port;
+            const {context, page} = await freshPage();
+            try {
+                const watcher = watch(page);
+                await page.goto(server.url, {waitUntil: 'load'});
+                await waitForGame(page);
+                await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                const caches = () => page.evaluate(() => window.caches.keys());
+                assert.deepEqual((await caches()).map((name) => name.split(' ').pop()), [first]);
+
+                // Cache first: a reload asks the server for nothing, but perhaps the worker's
+                // own script, to look for a new build.
+                server.requests.length = 0;
+                await page.reload({waitUntil: 'load'});
+                await waitForGame(page);
+                assert.deepEqual(server.requests.filter((path) => path !== '/sw.js'), []);
+
+                // Offline: the server is gone, the page comes from the worker's cache whole.
+                await server.close();
+                await page.reload({waitUntil: 'load'});
+                await waitForGame(page);
+                assert.equal(await page.evaluate(() => document.getElementById('status').hidden),
+                    true);
+
+                // A new build: one file changes, and so does the cache's name.
+                writeFileSync(join(sources, 'page.css'),
+                    `${readFileSync(join(sources, 'page.css'), 'utf8')}/* next build */\n`);
+                assemble();
+                const second = cacheOf();
+                assert.notEqual(second, first);
+                server = await startServer({root: served, port});
+                // The first reload finds the new worker, which takes the old cache away; the
+                // second is served by it.
+                await page.reload({waitUntil: 'load'});
+                await page.waitForFunction(async (name) => {
+                    const names = await window.caches.keys();
+                    return names.length === 1 && names[0].endsWith(` ${name}`);
+                }, {polling: 100, timeout: 20000}, second);
+                await page.reload({waitUntil: 'load'});
+                await waitForGame(page);
+                const style = await page.evaluate(() => fetch('page.css').then((r) => r.text()));
+                assert.ok(style.includes('next build'), 'the new build\'s file is served');
+
+                // And offline again, from the new cache.
+                await server.close();
+                await page.reload({waitUntil: 'load'});
+                await waitForGame(page);
+                const again = await page.evaluate(() => fetch('page.css').then((r) => r.text()));
+                assert.ok(again.includes('next build'));
+                assert.deepEqual(watcher.errors, []);
+            } finally {
+                await context.close();
+                await server.close();
+                rmSync(work, {recursive: true, force: true});
+            }
+        });
+
+        if (engine === 'chromium') {
+            test('Chromium finds the site installable', async () => {
+                const server = await startServer({root: site});
+                // Not a private context, where nothing installs; the origin is new all the same.
+                const page = await browser.defaultBrowserContext().newPage();
+                try {
+                    await page.goto(server.url, {waitUntil: 'load'});
+                    await waitForGame(page);
+                    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                    const session = await page.createCDPSession();
+                    const manifest = await session.send('Page.getAppManifest');
+                    assert.deepEqual(manifest.errors, []);
+                    const installable = await session.send('Page.getInstallabilityErrors');
+                    assert.deepEqual(installable.installabilityErrors, []);
+                } finally {
+                    await page.close();
+                    await server.close();
+                }
+            });
+
+            // Firefox's driver cannot emulate a touch screen here.
+            for (const [width, height] of [[390, 844], [844, 390]]) {
+                test(`on a ${width}×${height} phone the board fills the smaller side, turned too`,
+                    async () => {
+                        const server = await startServer({root: site});
+                        const {context, page} = await freshPage();
+                        const phone = {isMobile: true, hasTouch: true, deviceScaleFactor: 3};
+                        try {
+                            await page.setViewport({width, height, ...phone});
+                            await page.goto(server.url, {waitUntil: 'load'});
+                            await waitForGame(page);
+                            await assertFitted(page, 'as opened');
+                            await openBox(page);
+                            await assertBoxSeen(page, 'as opened');
+                            // The phone turned the other way up, the box still open.
+                            await page.setViewport({width: height, height: width, ...phone});
+                            await frames(page);
+                            await assertFitted(page, 'turned');
+                            await assertBoxSeen(page, 'turned');
+                        } finally {
+                            await context.close();
+                            await server.close();
+                        }
+                    });
+            }
+
+            test('on a phone a pinch over the board does not zoom, elsewhere it does',
+                async () => {
+                    const server = await startServer({root: site});
+                    const {context, page} = await freshPage();
+                    try {
+                        await page.setViewport({width: 390, height: 844, isMobile: true,
+                            hasTouch: true, deviceScaleFactor: 3});
+                        const session = await page.createCDPSession();
+                        const pinchAt = async (x, y) => {
+                            await page.goto(server.url, {waitUntil: 'load'});
+                            await waitForGame(page);
+                            await pinch(session, x, y);
+                            return page.evaluate(() => window.visualViewport.scale);
+                        };
+                        await page.goto(server.url, {waitUntil: 'load'});
+                        await waitForGame(page);
+                        const board = await page.evaluate(() => {
+                            const box = document.querySelector('.client').getBoundingClientRect();
+                            return {x: box.left + box.width / 2, y: box.top + box.height / 2,
+                                above: box.top / 2};
+                        });
+                        const touchAction = await page.evaluate(
+                            () => getComputedStyle(document.querySelector('.form')).touchAction);
+                        assert.equal(touchAction, 'none', 'double-taps and pinches are the game\'s');
+                        assert.equal(await pinchAt(board.x, board.y), 1, 'over the board');
+                        // The same gesture above the board zooms: the pinch itself works.
+                        assert.ok(await pinchAt(board.x, board.above) > 1.2, 'above the board');
+                    } finally {
+                        await context.close();
+                        await server.close();
+                    }
+                });
+        }
+    });
+}
+
+// Two animation frames: what a change of the viewport lays out has been drawn.
+function frames(page) {
+    return page.evaluate(() => new Promise((done) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+}
+
+// The whole form in the viewport, nothing to scroll, the side that limits it filled less a
+// margin of a few pixels, and the board grown.
+async function assertFitted(page, when) {
+    const box = await page.evaluate(() => {
+        const form = document.querySelector('.form').getBoundingClientRect();
+        const client = document.querySelector('.client').getBoundingClientRect();
+        const scroller = document.scrollingElement;
+        return {form: [form.left, form.top, form.right, form.bottom], client: client.width,
+            scroll: [scroller.scrollWidth, scroller.scrollHeight],
+            view: [window.innerWidth, window.innerHeight]};
+    });
+    const [left, top, right, bottom] = box.form;
+    const [width, height] = box.view;
+    assert.ok(left >= 0 && top >= 0 && right <= width && bottom <= height,
+        `${when}: the whole form is seen: ${box.form} in ${box.view}`);
+    assert.deepEqual(box.scroll, box.view, `${when}: nothing to scroll`);
+    const spare = Math.min(width - (right - left), height - (bottom - top));
+    assert.ok(spare >= 8 && spare <= 40, `${when}: spare ${spare} px`);
+    assert.ok(box.client > 235 * 1.3, `${when}: the board grew: ${box.client}`);
+}
+
+// A message box, made as the toolkit makes one.
+async function openBox(page) {
+    await page.evaluate(() => {
+        const dialog = document.createElement('dialog');
+        dialog.className = 'box';
+        const title = document.createElement('h2');
+        title.className = 'title';
+        title.textContent = 'Сдвигуша by Drovnik';
+        const text = document.createElement('p');
+        text.className = 'text';
+        text.textContent = 'Поздравляю!';
+        const ok = document.createElement('button');
+        ok.className = 'ok';
+        ok.textContent = 'OK';
+        dialog.append(title, text, ok);
+        document.body.append(dialog);
+        dialog.showModal();
+    });
+    await frames(page);
+}
+
+async function assertBoxSeen(page, when) {
+    const seen = await page.evaluate(() => {
+        const box = document.querySelector('dialog.box').getBoundingClientRect();
+        return {box: [box.left, box.top, box.right, box.bottom],
+            zoom: parseFloat(getComputedStyle(document.querySelector('dialog.box')).zoom),
+            view: [window.innerWidth, window.innerHeight]};
+    });
+    const [left, top, right, bottom] = seen.box;
+    assert.ok(left >= 0 && top >= 0 && right <= seen.view[0] && bottom <= seen.view[1],
+        `${when}: the whole box is seen: ${seen.box} in ${seen.view}`);
+    assert.ok(seen.zoom > 1, `${when}: the box grew: ${seen.zoom}`);
+}
+
+// Firefox with scripts turned off in its pages.
+function withoutScripts() {
+    return puppeteer.launch({browser: 'firefox', executablePath: '/usr/lib/firefox-esr/firefox-esr',
+        headless: true, extraPrefsFirefox: {'javascript.enabled': false}});
+}
+
+// Two fingers moving apart around (x, y), through the DevTools protocol.
+async function pinch(session, x, y) {
+    const step = () => new Promise((done) => setTimeout(done, 16));
+    const points = (spread) => [{x: x - spread, y, id: 1}, {x: x + spread, y, id: 2}];
+    await session.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points(10)});
+    for (let i = 1; i <= 10; i++) {
+        await session.send('Input.dispatchTouchEvent',
+            {type: 'touchMove', touchPoints: points(10 + 8 * i)});
+        await step();
+    }
+    await session.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    await new Promise((done) => setTimeout(done, 300));
+}
