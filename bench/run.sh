@@ -22,6 +22,14 @@ if [[ -f "$windows_build/sdvigusha.exe" && -f "$windows_build/bench/win32_floor.
         "$build/bench/wine_bench" "$windows_build/sdvigusha.exe" \
         "$windows_build/bench/win32_floor.exe" "${RUNS:-7}"
 fi
+# The browser version, where its build and the test tools are: in headless Chromium and
+# Firefox ESR, against a floor page of plain buttons.
+web_site=${WEB_SITE:-$root/build-web/site}
+if [[ -f "$web_site/sdvigusha.wasm" && -d "$root/tests/web/node_modules" ]]; then
+    echo
+    echo "== the browser version and its floor"
+    node "$root/bench/web_bench.mjs" "$web_site" "${RUNS:-7}"
+fi
 echo
 echo "== the window's description"
 "$build/bench/description_bench"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game for Linux and for Windows with warnings as errors,
-# and runs every test: the Windows program's under Wine.
+# Installs what is missing, builds the game for Linux, for Windows and for the browser with
+# warnings as errors, and runs every test: the Windows program's under Wine, the browser
+# version's in headless Chromium and Firefox ESR.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -10,6 +11,12 @@ SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON" bash "$root/scripts/windows.sh" --t
 SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON -DSDVIGUSHA_WINDOWS_BUILD=$root/build-win \
     ${SDVIGUSHA_CMAKE_ARGS:-}" bash "$root/scripts/setup.sh" --test
 cd "$root/build"
+ctest --output-on-failure -j "$(nproc)"
+
+# The browser version: built with Emscripten, its tests in headless Chromium and Firefox ESR.
+SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON ${SDVIGUSHA_CMAKE_ARGS:-}" \
+    bash "$root/scripts/setup.sh" --web --test
+cd "$root/build-web"
 ctest --output-on-failure -j "$(nproc)"
 
 # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer. Not the
