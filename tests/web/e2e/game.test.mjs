@@ -316,7 +316,7 @@ for (const engine of enginesToTest()) {
     });
 
     // Leaving at any moment: no error, no question. A reload is a new, shuffled game.
-    test('leaving the page mid-shuffle or mid-slide', async () => {
+    test('leaving the page mid-shuffle, mid-slide or during the first shuffle', async () => {
       const game = await open();
       const margin = await game.at(120, 4);
       await game.page.mouse.click(margin.x, margin.y, { count: 2 });
@@ -326,6 +326,9 @@ for (const engine of enginesToTest()) {
       const at = await game.cell(neighbours(cellOf(first, 0))[0]);
       await game.page.mouse.click(at.x, at.y);
       await wait(40);
+      await game.page.goto('about:blank');
+      // And during the first shuffle.
+      await game.page.goto(server.url, { waitUntil: 'domcontentloaded' });
       await game.page.goto('about:blank');
     });
 
