@@ -197,7 +197,7 @@ for (const engine of enginesToTest()) {
       assert.ok(keys.every((key) => key.prevented), 'an arrow went on to the browser');
     });
 
-    test('arrows with Shift or Ctrl move tiles too', async () => {
+    test('arrows with Shift or Ctrl, and the keypad\'s, move tiles too', async () => {
       const game = await open();
       const cases = [['Shift', 'ArrowLeft'], ['Shift', 'ArrowUp'], ['Control', 'ArrowRight'], ['Control', 'ArrowDown']];
       const opposite = { ArrowLeft: 'ArrowRight', ArrowRight: 'ArrowLeft', ArrowUp: 'ArrowDown', ArrowDown: 'ArrowUp' };
@@ -210,6 +210,18 @@ for (const engine of enginesToTest()) {
         await game.page.keyboard.up(modifier);
         assert.equal(await game.settle(), expected, `${modifier}+${key}`);
       }
+      if (engine !== 'chromium') return;
+      // The keypad's arrows (Num Lock off): Puppeteer's keyboard has none, the protocol does.
+      const session = await game.page.createCDPSession();
+      for (const [code, key, vk] of [['Numpad4', 'ArrowLeft', 37], ['Numpad2', 'ArrowDown', 40]]) {
+        if (!tileForKey(game.last, key)) await play(game, tileForKey(game.last, opposite[key]), true);
+        const expected = slid(game.last, tileForKey(game.last, key));
+        for (const type of ['rawKeyDown', 'keyUp']) {
+          await session.send('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode: vk, location: 3 });
+        }
+        assert.equal(await game.settle(), expected, `keypad ${key}`);
+      }
+      await session.detach();
     });
 
     test('Enter, Space and the keypad Enter press the tile moved last; Tab leaves the page', async () => {

@@ -43,13 +43,14 @@ async function memory(page, engine) {
   return { wasm, js: JSHeapUsedSize };
 }
 
-async function stillPlays(game) {
-  const board = await game.settle();
-  assert.ok(complete(board), `the board is broken: ${board}`);
+async function stillPlays(game, storm = '') {
+  const board = await game.read();
+  assert.ok(complete(board), `the board is broken: ${board} ${storm}`);
+  await game.settle();
   const tile = tileAt(board, neighbours(cellOf(board, 0))[0]);
   const at = await game.cell(cellOf(board, tile));
   await game.page.mouse.click(at.x, at.y);
-  assert.equal(await game.settle(), slid(board, tile), 'a click no longer moves a tile');
+  assert.equal(await game.settle(), slid(board, tile), `a click no longer moves a tile ${storm}`);
 }
 
 for (const engine of enginesToTest()) {
@@ -116,9 +117,9 @@ for (const engine of enginesToTest()) {
         await page.keyboard.press('Escape');
         await game.idle();
       }
-      await stillPlays(game);
+      await stillPlays(game, `seed ${seed}`);
       const end = await memory(page, engine);
-      console.log(`seed ${seed}: ${JSON.stringify(counts)}; memory ${JSON.stringify(start)} then ${JSON.stringify(end)}`);
+      assert.ok(counts.click > 0 && counts.double > 0 && counts.key > 0, JSON.stringify(counts));
       assert.ok(end.wasm <= memoryLimit.wasm && end.wasm === start.wasm, `WebAssembly memory ${start.wasm} then ${end.wasm}`);
       if (end.js !== undefined) assert.ok(end.js - start.js <= memoryLimit.jsGrowth, `JS heap ${start.js} then ${end.js}`);
     });
@@ -150,7 +151,6 @@ for (const engine of enginesToTest()) {
       await page.evaluate(() => { window.watched.frames.length = 0; });
       await stillPlays(game);
       const end = await memory(page, engine);
-      console.log(`memory ${JSON.stringify(start)} then ${JSON.stringify(end)}`);
       assert.ok(end.wasm <= memoryLimit.wasm && end.wasm === start.wasm, `WebAssembly memory ${start.wasm} then ${end.wasm}`);
       if (end.js !== undefined) assert.ok(end.js - start.js <= memoryLimit.jsGrowth, `JS heap ${start.js} then ${end.js}`);
     });
