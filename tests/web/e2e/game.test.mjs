@@ -339,9 +339,19 @@ for (const engine of enginesToTest()) {
       await game.page.mouse.click(at.x, at.y);
       await wait(40);
       await game.page.goto('about:blank');
-      // And during the first shuffle.
+      // And during the first shuffle: the form shown, the program not yet waiting for input.
       await game.page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await game.page.waitForFunction(() => document.querySelector('.form:not([hidden])') !== null, { polling: 'mutation' });
       await game.page.goto('about:blank');
+    });
+
+    // Leaving before the page has its program: the loading (a service worker's too) is cut.
+    test('leaving the page while it loads', async () => {
+      const game = await open();
+      for (const waitUntil of ['domcontentloaded', 'load']) {
+        await game.page.goto(server.url, { waitUntil });
+        await game.page.goto('about:blank');
+      }
     });
 
     if (engine === 'chromium') {
