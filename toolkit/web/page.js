@@ -246,8 +246,14 @@ mergeInto(LibraryManager.library, {
     window.sdvigusha = {
       // When the first shuffle has ended and the program waits for input.
       ready: new Promise((resolve) => { ready = resolve; }),
-      // The next time the program waits with nothing queued.
-      idle: () => new Promise((resolve) => Page.waiting.push(resolve)),
+      // As soon as the program waits with nothing queued: now, if it does.
+      idle: () => new Promise((resolve) => {
+        if (Page.wake !== null && Page.queue.length === 0) {
+          resolve();
+        } else {
+          Page.waiting.push(resolve);
+        }
+      }),
       memoryBytes: () => HEAP8.length,
     };
     Page.ready = ready;
