@@ -1,6 +1,6 @@
 # Run at build time: copies the site's files into SITE_DIR, takes out any file that is not one
 # of them, and writes sw.js from SW_TEMPLATE with the list of files and a hash of their names
-# and contents. The same files give the same bytes.
+# and contents, and SHA256SUMS of them all. The same files give the same bytes.
 #   cmake -DSITE_DIR=dir -DSITE_SOURCES=a|b|... -DSW_TEMPLATE=sw.js.in -P web-site-assemble.cmake
 
 cmake_minimum_required(VERSION 3.22)
@@ -27,7 +27,7 @@ endforeach()
 # Nothing of an earlier build stays behind to be served.
 file(GLOB present RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
 foreach(name IN LISTS present)
-    if(NOT name IN_LIST names AND NOT name STREQUAL "sw.js")
+    if(NOT name IN_LIST names AND NOT name STREQUAL "sw.js" AND NOT name STREQUAL "SHA256SUMS")
         file(REMOVE_RECURSE ${SITE_DIR}/${name})
     endif()
 endforeach()
@@ -45,7 +45,14 @@ string(SUBSTRING ${SITE_HASH} 0 16 SITE_HASH)
 list(JOIN SITE_FILES ", " SITE_FILES)
 configure_file(${SW_TEMPLATE} ${SITE_DIR}/sw.js @ONLY NEWLINE_STYLE UNIX)
 
+# The sums of every file served, for checking a copy of the site against a build of its commit.
+file(SHA256 ${SITE_DIR}/sw.js digest)
+string(APPEND summary "${digest}  sw.js\n")
+file(WRITE ${SITE_DIR}/SHA256SUMS.new "${summary}")
+configure_file(${SITE_DIR}/SHA256SUMS.new ${SITE_DIR}/SHA256SUMS COPYONLY)
+file(REMOVE ${SITE_DIR}/SHA256SUMS.new)
+
 # Newer than what they were made from, so that the build runs this again only when that changes.
-foreach(name IN LISTS names ITEMS sw.js)
+foreach(name IN LISTS names ITEMS sw.js SHA256SUMS)
     file(TOUCH_NOCREATE ${SITE_DIR}/${name})
 endforeach()

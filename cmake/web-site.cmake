@@ -25,7 +25,7 @@ list(APPEND site_sources $<TARGET_FILE_DIR:sdvigusha>/sdvigusha.js
      $<TARGET_FILE_DIR:sdvigusha>/sdvigusha.wasm)
 
 # The folder's contents, by name; sw.js is made from the others.
-set(site_outputs ${SDVIGUSHA_SITE_DIR}/sw.js)
+set(site_outputs ${SDVIGUSHA_SITE_DIR}/sw.js ${SDVIGUSHA_SITE_DIR}/SHA256SUMS)
 foreach(source IN LISTS site_sources)
     string(REGEX REPLACE "^.*/" "" name "${source}")
     list(APPEND site_outputs ${SDVIGUSHA_SITE_DIR}/${name})

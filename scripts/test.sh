@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game for Linux, for Windows and for the browser with
-# warnings as errors, and runs every test: the Windows program's under Wine, the browser
-# version's in headless Chromium and Firefox ESR.
+# warnings as errors, and runs every test: the Windows program's under Wine, the browser's in
+# headless Chromium and Firefox.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -13,11 +13,11 @@ SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON -DSDVIGUSHA_WINDOWS_BUILD=$root/buil
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)"
 
-# The browser version: built with Emscripten, its tests in headless Chromium and Firefox ESR.
-SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON ${SDVIGUSHA_CMAKE_ARGS:-}" \
-    bash "$root/scripts/setup.sh" --web --test
+# The browser's program: built with Emscripten, its suites in headless Chromium and Firefox
+# ESR, a few browsers at a time, so that each paints at the pace of its frames.
+SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON" bash "$root/scripts/setup.sh" --web --test
 cd "$root/build-web"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j 4
 
 # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer. Not the
 # Wayland client: a module that Qt's Wayland plugin loads and unloads again leaves a one-time

@@ -16,8 +16,7 @@ commit=$(git -C "$source" rev-parse HEAD)
 version=$(git -C "$source" show "$commit:CMakeLists.txt" |
     sed -n 's/^project(sdvigusha VERSION \([0-9.]*\) .*/\1/p')
 
-# What is compared, relative to a clone: files, or folders compared file by file (the
-# browser's site will be one, build-web/site, once a command of the README builds it).
+# What is compared, relative to a clone: files, or folders compared file by file.
 artefacts=(
     build/sdvigusha
     "build/sdvigusha_${version}_amd64.deb"
@@ -26,6 +25,7 @@ artefacts=(
     "build-win/sdvigusha-$version-win64-setup.exe"
     "build-win/sdvigusha-$version-win64.zip"
     build-win/SHA256SUMS
+    build-web/site
 )
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
@@ -88,8 +88,11 @@ build_linux() {
 build_windows() {
     run "$1" . env SDVIGUSHA_CMAKE_ARGS=-DBUILD_TESTING=OFF bash scripts/windows.sh
 }
+build_web() {
+    run "$1" . env SDVIGUSHA_CMAKE_ARGS=-DBUILD_TESTING=OFF bash scripts/setup.sh --web
+}
 # Two builds at a time, yet the two builders make each artefact a whole step apart: one the
-# Linux program while the other makes the Windows one, then the other way round.
+# Linux program while the other makes the Windows one, and so on round.
 together() {
     local status=0 pids=() pid step what where
     for step in "$@"; do
@@ -112,7 +115,8 @@ together() {
 }
 started=$SECONDS
 together "linux $first" "windows $second"
-together "windows $first" "linux $second"
+together "windows $first" "web $second"
+together "web $first" "linux $second"
 echo "built twice in $((SECONDS - started)) s"
 
 passed=0 failed=0

@@ -41,12 +41,12 @@ mergeInto(LibraryManager.library, {
       // The key codes of the page are the virtual-key codes of Windows; an input method's
       // keys have none.
       const vk = event.keyCode === 229 ? 0 : event.keyCode;
-      const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
       // What the program does with these keys, it does itself: arrows never scroll the page,
-      // and Enter and Space reach a button only as the program's loop hands them on.
+      // and Enter and Space reach a button, and Esc a box, only as the program's loop hands
+      // them on, after its hook.
       const ours = (vk >= 37 && vk <= 40) || vk === 13 || vk === 32 ||
           (vk === 27 && document.querySelector('dialog.box[open]') !== null);
-      if (ours && (plain || (vk >= 37 && vk <= 40) || event.type === 'keyup')) {
+      if (ours) {
         event.preventDefault();
       }
       Page.push(event.type === 'keydown' ? Page.KEY_DOWN : Page.KEY_UP, 0, vk,
@@ -246,9 +246,14 @@ mergeInto(LibraryManager.library, {
     window.sdvigusha = {
       // When the first shuffle has ended and the program waits for input.
       ready: new Promise((resolve) => { ready = resolve; }),
-      // When the program waits with nothing queued: at once if it does now, else the next time.
-      idle: () => (Page.wake !== null && Page.queue.length === 0 ? Promise.resolve()
-          : new Promise((resolve) => Page.waiting.push(resolve))),
+      // As soon as the program waits with nothing queued: now, if it does.
+      idle: () => new Promise((resolve) => {
+        if (Page.wake !== null && Page.queue.length === 0) {
+          resolve();
+        } else {
+          Page.waiting.push(resolve);
+        }
+      }),
       memoryBytes: () => HEAP8.length,
     };
     Page.ready = ready;

@@ -132,13 +132,10 @@ void WhenBoxOpens(std::function<void(const BoxView& box)> action) {
 
 bool BoxOpen() {
     const web::Session& session = web::TheSession();
-    for (const int box : session.boxes) {
-        if (std::find(session.closedBoxes.begin(), session.closedBoxes.end(), box) ==
-            session.closedBoxes.end()) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(session.boxes.begin(), session.boxes.end(), [&](int box) {
+        return std::find(session.closedBoxes.begin(), session.closedBoxes.end(), box) ==
+               session.closedBoxes.end();
+    });
 }
 
 }  // namespace toolkit::testing
