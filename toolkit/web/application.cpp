@@ -107,7 +107,7 @@ void Dispatch(const web::PageEvent& event) {
             break;
         case web::EventKind::Shown:
             for (TForm::Peer* form : std::vector(session.forms)) {
-                form->Shown();
+                form->PageShown();
             }
             break;
         case web::EventKind::None:
@@ -168,8 +168,14 @@ void TApplication::Run() {
 }
 
 void TApplication::ProcessMessages() {
-    // The browser's turn first: it paints and hands its listeners the input that waits.
-    page_yield();
+    // The browser's turn first: it paints and hands its listeners the input that waits. Until
+    // a form is on view there is nothing to paint nor to press, and the first shuffle runs
+    // through at once.
+    const auto& forms = web::TheSession().forms;
+    if (std::any_of(forms.begin(), forms.end(),
+                    [](const TForm::Peer* form) { return form->Visible(); })) {
+        page_yield();
+    }
     web::HandleQueued();
 }
 

@@ -51,43 +51,43 @@ TForm::Peer::~Peer() {
 }
 
 void TForm::Peer::ShowAndActivate() {
-    // A page opened in the background is activated when it first comes into view; until then
-    // nothing of the form is shown, so that the first thing seen is what its activation made.
+    // A page opened in the background is activated when it first comes into view.
     if (page_hidden() != 0) {
         waitingForView_ = true;
         return;
     }
-    page_form_show(id_);
-    owner_.ActivateOnce();
+    ActivateThenShow();
 }
 
-void TForm::Peer::Shown() {
+void TForm::Peer::PageShown() {
     if (waitingForView_) {
         waitingForView_ = false;
-        page_form_show(id_);
-        owner_.ActivateOnce();
+        ActivateThenShow();
     }
+}
+
+void TForm::Peer::ActivateThenShow() {
+    // The page paints between the moves of a shuffle, which may pass the solved board on
+    // its way: the form shows once its activation is done, so that the first board seen is
+    // the one it made.
+    owner_.ActivateOnce();
+    page_form_show(id_);
+    visible_ = true;
 }
 
 void TForm::Peer::Press(TButton::Peer* tile, int mouseButton, int count) {
     constexpr int kLeft = 0;
-    if (tile != nullptr) {
-        lastPressWasOwn_ = false;
-        if (mouseButton == kLeft) {
-            tile->SetFocus();
-        }
-        return;
-    }
-    if (mouseButton != kLeft) {
-        lastPressWasOwn_ = false;
-        return;
-    }
-    // The browser counts the presses of one place within its double-click time: every second
-    // one completes a double-click, if the press before it was on the form's own area too.
-    const bool pair = count >= 2 && count % 2 == 0 && lastPressWasOwn_;
-    lastPressWasOwn_ = true;
+    // The browser counts the presses of one place within its double-click time, wherever
+    // they land. A press on the form's own area that follows the first of such a pair there
+    // completes a double-click, as the system pairs two presses on one window; the next one
+    // starts a pair anew.
+    const bool own = tile == nullptr && mouseButton == kLeft;
+    const bool pair = own && firstOwnPress_ != 0 && count == firstOwnPress_ + 1;
+    firstOwnPress_ = own && !pair ? count : 0;
     if (pair) {
         owner_.DblClick();
+    } else if (tile != nullptr && mouseButton == kLeft) {
+        tile->SetFocus();
     }
 }
 

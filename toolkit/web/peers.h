@@ -29,16 +29,23 @@ public:
 
     void ShowAndActivate();
     // The page came into view: a form waiting to be activated is activated now.
-    void Shown();
-    // A press on the form: on a tile, or on its own area (no tile), as the `count`th press of
-    // a double-click. Two presses on its own area are the form's double-click.
+    void PageShown();
+    // Whether the form is on view in the page, once it has been activated.
+    [[nodiscard]] bool Visible() const { return visible_; }
+    // A press on the form: on a tile, or on its own area (no tile), the `count`th of the
+    // presses the browser counts together. Two on its own area are the form's double-click.
     void Press(TButton::Peer* tile, int mouseButton, int count);
 
 private:
+    void ActivateThenShow();
+
     TForm& owner_;
     int id_ = 0;
     bool waitingForView_ = false;
-    bool lastPressWasOwn_ = false;  // a left press on the form's own area, not on a tile
+    bool visible_ = false;
+    // The count of the last press, if it was a left one on the form's own area that may begin
+    // a double-click; 0 if not.
+    int firstOwnPress_ = 0;
 };
 
 // A <button> of the page, without a tab stop, placed in the form's client area.

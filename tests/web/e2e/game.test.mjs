@@ -352,6 +352,14 @@ for (const engine of enginesToTest()) {
         await game.page.goto(server.url, { waitUntil });
         await game.page.goto('about:blank');
       }
+      // Firefox logs each request of a page it cancels while the page's service worker
+      // answers it, whatever the worker does: its own line, not the page's, and nothing else
+      // may be said.
+      const cancelled = /^page error: Failed to load ‘[^’]*’\. A ServiceWorker intercepted the request and encountered an unexpected error\.$/;
+      if (engine === 'firefox') {
+        const kept = opened.problems.filter((problem) => !cancelled.test(problem));
+        opened.problems.splice(0, opened.problems.length, ...kept);
+      }
     });
 
     if (engine === 'chromium') {
