@@ -4,20 +4,8 @@
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
-
-export const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json',
-  '.webmanifest': 'application/manifest+json',
-  '.wasm': 'application/wasm',
-  '.png': 'image/png',
-  '.ico': 'image/x-icon',
-  '.svg': 'image/svg+xml',
-  '.txt': 'text/plain; charset=utf-8',
-};
+// The site's own server's types, so that the tests see what a visitor's browser gets.
+import { TYPES } from '../../../scripts/serve.mjs';
 
 // Serves `root` on a free port. `intercept(request, response)` may answer a request itself
 // (return true), for a page the test makes or a fault it stages. Resolves to {url, requests,
@@ -43,7 +31,7 @@ export async function serve(root, { intercept } = {}) {
       }
       const body = await readFile(file);
       response.writeHead(200, {
-        'content-type': types[extname(file)] ?? 'application/octet-stream',
+        'content-type': TYPES[extname(file)] ?? 'application/octet-stream',
         'content-length': body.length,
       });
       response.end(request.method === 'HEAD' ? undefined : body);
