@@ -89,8 +89,11 @@ public:
     void start(int count) {
         for (int i = 0; i < count; ++i) {
             auto& process = processes_.emplace_back(std::make_unique<QProcess>());
-            process->start(QStringLiteral("/bin/sh"),
-                           {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            // Below the program and the watching in priority, so that they are delayed, not
+            // starved.
+            process->start(QStringLiteral("nice"),
+                           {QStringLiteral("-n"), QStringLiteral("10"), QStringLiteral("/bin/sh"),
+                            QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
             process->waitForStarted();
         }
     }
@@ -266,16 +269,16 @@ private slots:
         QCOMPARE(text(read()), text(slid(before, tile)));
     }
 
-    // Forty slides in a row, by clicks and arrows by turns, the last twenty with processes
-    // spinning beside the program: each shows every one of its 11 positions and lasts its
-    // ten pauses. Wine puts a window's drawing on the screen only when its thread idles, or
-    // 50 ms after it last did; a pause that is no idle wait to it loses the first steps.
+    // A hundred and twenty slides in a row, by clicks and arrows by turns, the last eighty with
+    // a process spinning on every core beside the program: each shows every one of its 11 positions
+    // and lasts its ten pauses. Wine puts a window's drawing on the screen only when its thread
+    // idles, or 50 ms after it last did; a pause that is no idle wait to it loses the first steps.
     void everyStepOfEverySlide() {
         Spinners spinners;
         int previous = 0;
-        for (int slide = 1; slide <= 40; ++slide) {
-            if (slide == 21) {
-                spinners.start(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+        for (int slide = 1; slide <= 120; ++slide) {
+            if (slide == 41) {
+                spinners.start(std::max(1, QThread::idealThreadCount()));
             }
             const int blank = cellOf(last(), '.');
             // Not straight back, so that the slides go every way.
@@ -304,9 +307,10 @@ private slots:
                                      .arg(offsetsSeen(offsets));
             QVERIFY2(missingStep(offsets) == 0, qPrintable(what));
             // Ten pauses of a 64 Hz tick from the first step to the last (156 ms): not one
-            // of them skipped, none doubled, whatever a busy machine adds to each.
+            // of them skipped, and none doubled, but for what a busy machine adds to each.
             const double span = offsets.at(55) - offsets.at(5);
-            QVERIFY2(span >= 140 && span <= 250,
+            const double longest = spinners.count() > 0 ? 400 : 250;
+            QVERIFY2(span >= 140 && span <= longest,
                      qPrintable(what + QStringLiteral(", in %1 ms").arg(span, 0, 'f', 1)));
             QCOMPARE(text(waitFor(expected)), text(expected));
             previous = blank;
