@@ -122,7 +122,9 @@ async function idle(browser, url) {
     await window.sdvigusha.ready;
     await window.sdvigusha.idle();
   });
-  await wait(1000);
+  // A browser's own work in its first ten seconds after a load (Firefox's above all) would be
+  // counted against the page: the ten seconds measured are the next ones.
+  await wait(11000);
   const asked = await page.evaluate(() => window.framesAsked);
   const pid = browser.process().pid;
   const before = tree(pid);
