@@ -2,6 +2,7 @@
 // driven as the window system drives it: presses at points of the window, keys to whatever
 // has the focus, the box as the user sees it. Written against the toolkit's contract alone.
 
+#include <algorithm>
 #include <cstdint>
 #include <doctest/doctest.h>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "board/tables.h"
 #include "support/positions.h"
+#include "toolkit/accessible_grid.h"
 #include "toolkit/description.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -24,6 +26,7 @@ using support::arrange;
 using support::layout;
 using toolkit::Application;
 using toolkit::VK_DOWN;
+using toolkit::VK_F2;
 using toolkit::VK_LEFT;
 using toolkit::VK_RETURN;
 using toolkit::VK_RIGHT;
@@ -379,8 +382,8 @@ TEST_CASE_FIXTURE(Game, "modifiers make no difference to an arrow key") {
     }
 }
 
-// The hook swallows the four arrows, moved or not, and nothing else.
-TEST_CASE_FIXTURE(Game, "the hook swallows the arrow keys and only those") {
+// The hook swallows the four arrows, moved or not, and F2, and nothing else.
+TEST_CASE_FIXTURE(Game, "the hook swallows the arrow keys and F2, and only those") {
     struct Row {
         std::string name;
         std::uint32_t message;
@@ -401,6 +404,8 @@ TEST_CASE_FIXTURE(Game, "the hook swallows the arrow keys and only those") {
         {"Home, below the arrows", down, 36, false},
         {"Select, above the arrows", down, 41, false},
         {"no code", down, 0, false},
+        {"F2, a new game", down, 113, true},
+        {"release of F2", up, 113, false},
     };
     start();
     for (const Row& row : rows) {
@@ -485,6 +490,29 @@ TEST_CASE_FIXTURE(Game, "solving shows the box, and the board stays solved") {
     CHECK(messages == kCongratulated);
 }
 
+// F2 is the keyboard's double-click on the free area: a new game, but not under the box.
+TEST_CASE_FIXTURE(Game, "F2 starts a new game, except under the box") {
+    tt::InterceptMessages({});
+    start();
+    board::reset();
+    tt::Key(VK_F2);
+    CHECK(cellsChanged(layout(), kSolved) > 2);
+    CHECK(support::brokenInvariant() == "");
+    arrange("123456789ABCDE.F");
+    std::string underBox;
+    tt::WhenBoxOpens([&](const tt::BoxView& /*box*/) {
+        CHECK_FALSE(Form1->Enabled());
+        tt::Key(VK_F2);
+        underBox = layout();
+        tt::Key(VK_RETURN);
+    });
+    tt::Key(VK_LEFT);
+    CHECK(underBox == kSolved);
+    CHECK(Form1->Enabled());
+    tt::Key(VK_F2);
+    CHECK(cellsChanged(layout(), kSolved) > 2);
+}
+
 // With the real box: arrow keys still move tiles beneath it, and solving again opens a second
 // box on top of the first. Esc closes the second, Enter the first.
 TEST_CASE_FIXTURE(Game, "arrow keys work under the box") {
@@ -539,4 +567,57 @@ TEST_CASE_FIXTURE(Game, "a move during a shuffle is the user's") {
     for (int t = 1; t <= board::kTiles; ++t) {
         CHECK(tilebutton[t]->Enabled());
     }
+}
+
+// ---- The table assistive technology reads ----
+
+namespace {
+
+// The board as the table shows it, in layout()'s letters.
+std::string tableLayout() {
+    const toolkit::AccessibleGrid& grid = Form1->Grid();
+    std::string cells;
+    for (int row = 0; row < grid.Rows(); ++row) {
+        for (int column = 0; column < grid.Columns(); ++column) {
+            char symbol = '.';
+            for (int t = 1; t <= board::kTiles; ++t) {
+                if (grid.At(row, column) == tilebutton[t]) {
+                    symbol = "0123456789ABCDEF"[t];
+                }
+            }
+            cells += symbol;
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+TEST_CASE_FIXTURE(Game, "the table follows the board, and a slide changes it once, halfway") {
+    start();
+    const toolkit::AccessibleGrid& grid = Form1->Grid();
+    CHECK(grid.Rows() == 4);
+    CHECK(grid.Columns() == 4);
+    CHECK(tableLayout() == layout());
+    for (const std::string_view position :
+         {".123456789ABCDEF", "FEDCBA987654321.", "12345.6789ABCDEF"}) {
+        arrange(position);
+        CHECK(tableLayout() == position);
+    }
+    // Tile 6 slides right into the blank: the table is read at each of the slide's pauses.
+    std::vector<std::string> seen;
+    tt::InterceptPauses([&] { seen.push_back(tableLayout()); });
+    clickTile(6);
+    REQUIRE(seen.size() == 10);
+    const auto before = std::count(seen.begin(), seen.end(), "12345.6789ABCDEF");
+    const auto after = std::count(seen.begin(), seen.end(), "123456.789ABCDEF");
+    CHECK(before == 5);
+    CHECK(after == 5);
+    CHECK(tableLayout() == "123456.789ABCDEF");
+    const auto cell = grid.CellOf(*button(6));
+    REQUIRE(cell.has_value());
+    CHECK(cell->row == 1);
+    CHECK(cell->column == 1);
+    CHECK(grid.At(1, 2) == nullptr);
+    CHECK(grid.At(4, 0) == nullptr);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "toolkit/accessible_grid.h"
 #include "toolkit/description.h"
 #include "toolkit/form_builder.h"
 #include "toolkit/toolkit.h"
@@ -24,6 +25,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> form, const TFormClass& formClas
         std::fputs(line.c_str(), stderr);
         std::exit(1);  // NOLINT(concurrency-mt-unsafe): start-up, one thread
     }
+    // The description's positions are the table's lattice.
+    form->grid_ = std::make_unique<AccessibleGrid>(*form);
     form->CreateWindowHandle();
     TForm& created = *form;
     forms_.push_back(std::move(form));

@@ -18,6 +18,8 @@ void Focus(TButton::Peer& button);
 void MoveFrame(TForm::Peer& form);  // to its form's Left and Top
 void ShowIcon(TForm::Peer& form);   // its form's icon
 void ShowAndActivate(TForm::Peer& form);
+// Its form's Grid() has changed: tells assistive technology which button is in which cell now.
+void ShowGrid(TForm::Peer& form);
 
 // The platform's own modal message box; see ShowMessage.
 void ShowMessageBox(std::string_view title, std::string_view text);

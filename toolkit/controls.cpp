@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
 #include "toolkit/toolkit.h"
 
@@ -12,6 +13,7 @@ void TButton::SetLeft(int value) {
     left_ = value;
     if (peer_) {
         backend::Move(*peer_);
+        owner_.UpdateGrid();
     }
 }
 
@@ -19,6 +21,7 @@ void TButton::SetTop(int value) {
     top_ = value;
     if (peer_) {
         backend::Move(*peer_);
+        owner_.UpdateGrid();
     }
 }
 
@@ -53,6 +56,12 @@ void TForm::SetIcon(const char* const xpm[]) {
     icon_ = xpm;
     if (peer_) {
         backend::ShowIcon(*peer_);
+    }
+}
+
+void TForm::UpdateGrid() {
+    if (grid_ && grid_->Update() && peer_) {
+        backend::ShowGrid(*peer_);
     }
 }
 

@@ -26,6 +26,11 @@ struct Generator {
     bool seeded = false;
 };
 
+int& OpenBoxes() {
+    static int open = 0;
+    return open;
+}
+
 Generator& TheGenerator() {
     static Generator generator;
     return generator;
@@ -38,7 +43,13 @@ void ShowMessage(std::string_view text) {
         sink(text);
         return;
     }
+    ++OpenBoxes();
     backend::ShowMessageBox(Application.Title, text);
+    --OpenBoxes();
+}
+
+bool TForm::Enabled() const {
+    return OpenBoxes() == 0;
 }
 
 void Sleep(unsigned /*milliseconds*/) {

@@ -38,6 +38,7 @@ inline constexpr std::uintptr_t VK_LEFT = 37;
 inline constexpr std::uintptr_t VK_UP = 38;
 inline constexpr std::uintptr_t VK_RIGHT = 39;
 inline constexpr std::uintptr_t VK_DOWN = 40;
+inline constexpr std::uintptr_t VK_F2 = 113;
 
 struct TMsg {
     std::uint32_t message = 0;
@@ -56,6 +57,7 @@ struct TFont {
 };
 
 class TForm;
+class AccessibleGrid;
 
 // ---- Push-button ----
 
@@ -133,7 +135,7 @@ struct TBorderIcons {
 // A top-level window with a title bar, sized by its client area. It raises OnActivate once per
 // run, right after it is first shown (or first restored, if it started minimised), never again;
 // and OnDblClick only for a double-click whose two presses both land on its own area, not on a
-// control.
+// control. To assistive technology it shows its buttons as a table (accessible_grid.h).
 class TForm {
 public:
     TForm();
@@ -160,6 +162,9 @@ public:
             onDblClick();
         }
     }
+
+    // False while a message box is open, which takes the input of every other window.
+    [[nodiscard]] bool Enabled() const;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnActivate;
@@ -188,8 +193,15 @@ public:
     // does this once the description is read.
     void CreateWindowHandle();
 
+    // The table assistive technology reads; made with the native window.
+    [[nodiscard]] const AccessibleGrid& Grid() const { return *grid_; }
+
 private:
     friend class TApplication;
+    friend class TButton;
+    // Tells the backend when a button's move changed the table.
+    void UpdateGrid();
+    std::unique_ptr<AccessibleGrid> grid_;
     friend void testing::ShowMainForm();
     // Shows the window and raises OnActivate, unless it starts minimised.
     void ShowAndActivate();

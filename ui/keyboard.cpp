@@ -9,6 +9,14 @@ void TForm1::HandleMessages(toolkit::TMsg& Msg, bool& Handled) {
     if (Msg.message != toolkit::WM_KEYDOWN) {
         return;
     }
+    // F2 starts a new game, as a double-click on the free area does; under the box it cannot.
+    if (Msg.wParam == toolkit::VK_F2) {
+        if (Enabled()) {
+            DblClick();
+        }
+        Handled = true;
+        return;
+    }
     if (Msg.wParam < toolkit::VK_LEFT || Msg.wParam > toolkit::VK_DOWN) {
         return;
     }

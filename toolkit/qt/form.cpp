@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
@@ -167,6 +168,8 @@ void ShowIcon(TForm::Peer& form) {
 void ShowAndActivate(TForm::Peer& form) {
     form.ShowAndActivate();
 }
+
+void ShowGrid(TForm::Peer& /*form*/) {}
 
 }  // namespace backend
 

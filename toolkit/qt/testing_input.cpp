@@ -38,6 +38,8 @@ Qt::Key QtKey(std::uintptr_t vk, bool keypad) {
             return Qt::Key_Down;
         case 36:
             return Qt::Key_Home;
+        case VK_F2:
+            return Qt::Key_F2;
         case 116:
             return Qt::Key_F5;
         default:

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
 #include "toolkit/web/peers.h"
 
@@ -104,6 +105,8 @@ void ShowIcon(TForm::Peer& /*form*/) {
 void ShowAndActivate(TForm::Peer& form) {
     form.ShowAndActivate();
 }
+
+void ShowGrid(TForm::Peer& /*form*/) {}
 
 }  // namespace backend
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
 #include "toolkit/win32/peers.h"
 
@@ -387,6 +388,8 @@ void ShowIcon(TForm::Peer& form) {
 void ShowAndActivate(TForm::Peer& form) {
     form.ShowAndActivate();
 }
+
+void ShowGrid(TForm::Peer& /*form*/) {}
 
 }  // namespace backend
 

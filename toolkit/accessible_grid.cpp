@@ -1,0 +1,85 @@
+#include "toolkit/accessible_grid.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+
+namespace toolkit {
+
+namespace {
+
+std::vector<int> Distinct(std::vector<int> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+// The index of the value nearest to `value`, the lower one on a tie, and how far it is.
+std::pair<std::size_t, int> Nearest(const std::vector<int>& values, int value) {
+    std::size_t best = 0;
+    int distance = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int d = std::abs(values[i] - value);
+        if (d < distance) {
+            best = i;
+            distance = d;
+        }
+    }
+    return {best, distance};
+}
+
+}  // namespace
+
+AccessibleGrid::AccessibleGrid(const TForm& form) : form_(form) {
+    std::vector<int> lefts;
+    std::vector<int> tops;
+    for (const auto& button : form.Controls()) {
+        lefts.push_back(button->Left());
+        tops.push_back(button->Top());
+    }
+    lefts_ = Distinct(std::move(lefts));
+    tops_ = Distinct(std::move(tops));
+    cells_.assign(lefts_.size() * tops_.size(), nullptr);
+    Update();
+}
+
+TButton* AccessibleGrid::At(int row, int column) const {
+    if (row < 0 || column < 0 || row >= Rows() || column >= Columns()) {
+        return nullptr;
+    }
+    return cells_[static_cast<std::size_t>(row * Columns() + column)];
+}
+
+std::optional<AccessibleGrid::Cell> AccessibleGrid::CellOf(const TButton& button) const {
+    const auto found = std::find(cells_.begin(), cells_.end(), &button);
+    if (found == cells_.end()) {
+        return std::nullopt;
+    }
+    const auto index = static_cast<int>(found - cells_.begin());
+    return Cell{index / Columns(), index % Columns()};
+}
+
+bool AccessibleGrid::Update() {
+    if (cells_.empty()) {
+        return false;
+    }
+    std::vector<TButton*> cells(cells_.size(), nullptr);
+    std::vector<int> distances(cells_.size(), std::numeric_limits<int>::max());
+    for (const auto& button : form_.Controls()) {
+        const auto [column, dx] = Nearest(lefts_, button->Left());
+        const auto [row, dy] = Nearest(tops_, button->Top());
+        const std::size_t index = row * lefts_.size() + column;
+        if (dx + dy < distances[index]) {
+            cells[index] = button.get();
+            distances[index] = dx + dy;
+        }
+    }
+    if (cells == cells_) {
+        return false;
+    }
+    cells_ = std::move(cells);
+    return true;
+}
+
+}  // namespace toolkit

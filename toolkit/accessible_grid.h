@@ -1,0 +1,46 @@
+#pragma once
+
+// How assistive technology reads a form: its buttons as a table. The rows and columns are the
+// lattice the buttons' design positions make (their distinct tops and lefts, when the window is
+// made); each cell holds the button that stands in it now, or is empty. A screen reader can then
+// tell where each button lies and read the form row by row, while the buttons themselves stay
+// the native controls they are. Every backend shows this one table in its platform's terms.
+
+#include <optional>
+#include <vector>
+
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+class AccessibleGrid {
+public:
+    explicit AccessibleGrid(const TForm& form);
+
+    [[nodiscard]] int Rows() const { return static_cast<int>(tops_.size()); }
+    [[nodiscard]] int Columns() const { return static_cast<int>(lefts_.size()); }
+
+    // The button in a cell, or null for an empty one; row and column count from 0.
+    [[nodiscard]] TButton* At(int row, int column) const;
+
+    struct Cell {
+        int row = 0;
+        int column = 0;
+    };
+    // Where a button stands, or nothing while another stands nearer to its cell (for the
+    // moment of a move when two share one).
+    [[nodiscard]] std::optional<Cell> CellOf(const TButton& button) const;
+
+    // Reads the buttons' positions anew; true when any cell's button changed. A button belongs
+    // to the cell nearest its position; a button halfway through a slide belongs to the cell
+    // it is nearer to.
+    bool Update();
+
+private:
+    const TForm& form_;
+    std::vector<int> lefts_;       // the columns' lefts, ascending
+    std::vector<int> tops_;        // the rows' tops, ascending
+    std::vector<TButton*> cells_;  // row by row
+};
+
+}  // namespace toolkit
