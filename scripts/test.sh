@@ -8,6 +8,12 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What every stage below needs, installed at once; or, where it cannot be, named at once.
 bash "$root/scripts/setup.sh" --install-only --linux --windows --web --test
 
+# The portable suites on the backend with no window system, which a port starts from.
+cmake -S "$root" -B "$root/build-null" -G Ninja -DSDVIGUSHA_BACKEND=null -DBUILD_TESTING=ON \
+    -DSDVIGUSHA_WERROR=ON
+cmake --build "$root/build-null"
+(cd "$root/build-null" && ctest --output-on-failure -j "$(nproc)")
+
 # The Windows program first: the Linux build's end-to-end suites under Wine drive it.
 SDVIGUSHA_CMAKE_ARGS="-DSDVIGUSHA_WERROR=ON" bash "$root/scripts/windows.sh" --test
 

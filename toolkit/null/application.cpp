@@ -1,0 +1,120 @@
+// The application with no window system: its loop runs what the tests post, and keys go where
+// a window system would send them.
+
+#include <thread>
+#include <utility>
+
+#include "toolkit/backend.h"
+#include "toolkit/null/peers.h"
+#include "toolkit/testing.h"
+
+namespace toolkit {
+
+null::Session& null::TheSession() {
+    static Session session;
+    return session;
+}
+
+namespace {
+
+// Hands a key to Application.OnMessage; true when the hook swallowed it.
+bool FilterKey(bool press, std::uintptr_t vk) {
+    if (!Application.OnMessage) {
+        return false;
+    }
+    TMsg key{press ? WM_KEYDOWN : WM_KEYUP, vk};
+    bool handled = false;
+    // Copied, so that a hook that replaces itself is not destroyed while it runs.
+    const auto onMessage = Application.OnMessage;
+    onMessage(key, handled);
+    return handled;
+}
+
+// What a key the hook left does: Enter, Esc and Space press a box's OK; Enter without Shift,
+// Ctrl or Alt clicks the focused button, and Space does when it is released on it.
+void ActOnKey(bool press, std::uintptr_t vk, bool repeat) {
+    null::Session& session = null::TheSession();
+    if (!session.boxes.empty()) {
+        if (press && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE) && !session.control &&
+            !session.alt) {
+            session.boxes.back()->closed = true;
+        }
+        return;
+    }
+    TButton::Peer* focused = session.focused;
+    if (vk == VK_SPACE) {
+        if (press && !repeat) {
+            session.spacePressedOn = focused;
+        } else if (!press && focused != nullptr &&
+                   std::exchange(session.spacePressedOn, nullptr) == focused) {
+            focused->Owner().Click();
+        }
+        return;
+    }
+    if (press && vk == VK_RETURN && !session.shift && !session.control && !session.alt &&
+        focused != nullptr) {
+        focused->Owner().Click();
+    }
+}
+
+}  // namespace
+
+void null::DeliverKey(bool press, std::uintptr_t vk, bool repeat) {
+    if (!FilterKey(press, vk)) {
+        ActOnKey(press, vk, repeat);
+    }
+}
+
+bool null::RunPosted() {
+    const auto actions = std::exchange(TheSession().actions, {});
+    for (const auto& action : actions) {
+        action();
+    }
+    return !actions.empty();
+}
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+    if (!peer_) {
+        peer_ = std::make_unique<Peer>();
+    }
+}
+
+void TApplication::Run() {
+    if (TForm* main = MainForm(); main != nullptr && main->GetPeer() != nullptr) {
+        main->ShowAndActivate();
+        // Nothing but what was posted can ever arrive: the run ends when that is done.
+        while (null::RunPosted()) {
+        }
+    }
+    ReleaseForms();
+}
+
+void TApplication::ProcessMessages() {
+    null::RunPosted();
+}
+
+namespace backend {
+
+void PaintPendingChanges() {}
+
+void WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::this_thread::sleep_until(deadline);
+}
+
+}  // namespace backend
+
+namespace testing {
+
+void ShowMainForm() {
+    if (TForm* main = Application.MainForm()) {
+        main->ShowAndActivate();
+    }
+}
+
+}  // namespace testing
+
+}  // namespace toolkit

@@ -1,0 +1,76 @@
+// The tests' input, delivered at once as a window system would deliver it.
+
+#include <utility>
+
+#include "toolkit/null/peers.h"
+#include "toolkit/testing.h"
+
+namespace toolkit::testing {
+
+void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
+    if (TForm::Peer* peer = form.GetPeer()) {
+        peer->Click(x, y, gapMs, button == MouseButton::Left);
+    }
+}
+
+void Key(std::uintptr_t vk, Modifiers modifiers) {
+    null::Session& session = null::TheSession();
+    session.shift = modifiers.shift;
+    session.control = modifiers.control;
+    session.alt = modifiers.alt;
+    null::DeliverKey(true, vk, false);
+    null::DeliverKey(false, vk, false);
+    session.shift = session.control = session.alt = false;
+}
+
+void KeyDown(std::uintptr_t vk, bool repeat) {
+    null::DeliverKey(true, vk, repeat);
+}
+
+void KeyUp(std::uintptr_t vk) {
+    null::DeliverKey(false, vk, false);
+}
+
+TButton* FocusedButton() {
+    const TButton::Peer* focused = null::TheSession().focused;
+    return focused != nullptr ? &focused->Owner() : nullptr;
+}
+
+bool IsActive(const TForm& form) {
+    const TForm::Peer* active = null::TheSession().active;
+    return active != nullptr && active == form.GetPeer() && !active->Minimised();
+}
+
+void Activate(TForm& form) {
+    if (TForm::Peer* peer = form.GetPeer(); peer != nullptr && !peer->Minimised()) {
+        null::TheSession().active = peer;
+    }
+}
+
+void Minimise(TForm& form) {
+    if (TForm::Peer* peer = form.GetPeer()) {
+        peer->Minimise();
+    }
+}
+
+void Restore(TForm& form) {
+    if (TForm::Peer* peer = form.GetPeer()) {
+        peer->Restore();
+    }
+}
+
+void Post(std::function<void()> action) {
+    null::TheSession().actions.push_back(std::move(action));
+}
+
+void WhenBoxOpens(std::function<void(const BoxView& box)> action) {
+    null::TheSession().whenBoxOpens = [action = std::move(action)](const null::Box& box) {
+        action(BoxView{box.title, box.text, {"OK"}, false, true, 0});
+    };
+}
+
+bool BoxOpen() {
+    return !null::TheSession().boxes.empty();
+}
+
+}  // namespace toolkit::testing
