@@ -6,6 +6,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/null/peers.h"
+#include "toolkit/rules.h"
 #include "toolkit/testing.h"
 
 namespace toolkit {
@@ -16,19 +17,6 @@ null::Session& null::TheSession() {
 }
 
 namespace {
-
-// Hands a key to Application.OnMessage; true when the hook swallowed it.
-bool FilterKey(bool press, std::uintptr_t vk) {
-    if (!Application.OnMessage) {
-        return false;
-    }
-    TMsg key{press ? WM_KEYDOWN : WM_KEYUP, vk};
-    bool handled = false;
-    // Copied, so that a hook that replaces itself is not destroyed while it runs.
-    const auto onMessage = Application.OnMessage;
-    onMessage(key, handled);
-    return handled;
-}
 
 // What a key the hook left does: Enter, Esc and Space press a box's OK; Enter without Shift,
 // Ctrl or Alt clicks the focused button, and Space does when it is released on it.
@@ -60,7 +48,7 @@ void ActOnKey(bool press, std::uintptr_t vk, bool repeat) {
 }  // namespace
 
 void null::DeliverKey(bool press, std::uintptr_t vk, bool repeat) {
-    if (!FilterKey(press, vk)) {
+    if (!rules::PassToHook(press ? WM_KEYDOWN : WM_KEYUP, vk)) {
         ActOnKey(press, vk, repeat);
     }
 }

@@ -17,6 +17,7 @@
 #include "toolkit/qt/close_requests.h"
 #include "toolkit/qt/paint_pacing.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/rules.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
@@ -84,13 +85,10 @@ std::uintptr_t VirtualKey(const QKeyEvent& event) {
 // takes it once, at the window.
 class KeyHook : public QObject {
 public:
-    explicit KeyHook(TApplication& application) : application_(application) {}
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const bool press = event->type() == QEvent::KeyPress;
-        if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWindowType() ||
-            !application_.OnMessage) {
+        if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWindowType()) {
             return false;
         }
         const auto& key = *static_cast<QKeyEvent*>(event);
@@ -98,16 +96,8 @@ protected:
         if (!press && key.isAutoRepeat()) {
             return false;
         }
-        TMsg msg{press ? WM_KEYDOWN : WM_KEYUP, VirtualKey(key)};
-        bool handled = false;
-        // Copied, so that a hook that replaces itself is not destroyed while it runs.
-        const auto onMessage = application_.OnMessage;
-        onMessage(msg, handled);
-        return handled;
+        return rules::PassToHook(press ? WM_KEYDOWN : WM_KEYUP, VirtualKey(key));
     }
-
-private:
-    TApplication& application_;
 };
 
 class TApplication::Peer {
@@ -357,7 +347,7 @@ void TApplication::Initialize() {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QGuiApplication::font().family());
     // Wayland compositors and docks find the program's desktop entry, and its icon, by this.
     QGuiApplication::setDesktopFileName(QStringLiteral(SDVIGUSHA_DESKTOP_ID));
-    peer_->keyHook = std::make_unique<KeyHook>(*this);
+    peer_->keyHook = std::make_unique<KeyHook>();
     QCoreApplication::instance()->installEventFilter(peer_->keyHook.get());
     peer_->closeRequests = std::make_unique<CloseRequests>();
     QCoreApplication::instance()->installNativeEventFilter(peer_->closeRequests.get());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "toolkit/backend.h"
+#include "toolkit/rules.h"
 #include "toolkit/testing.h"
 #include "toolkit/web/peers.h"
 
@@ -33,20 +34,6 @@ TButton::Peer* FocusedButton() {
 int& SpacePressedOn() {
     static int button = 0;
     return button;
-}
-
-// Hands a key to Application.OnMessage; true when the hook swallowed it.
-bool FilterKey(const web::PageEvent& event) {
-    if (!Application.OnMessage) {
-        return false;
-    }
-    TMsg key{event.kind == web::EventKind::KeyDown ? WM_KEYDOWN : WM_KEYUP,
-             static_cast<std::uintptr_t>(event.a)};
-    bool handled = false;
-    // Copied, so that a hook that replaces itself is not destroyed while it runs.
-    const auto onMessage = Application.OnMessage;
-    onMessage(key, handled);
-    return handled;
 }
 
 // What a key the hook left does: Enter, Esc and Space press a box's OK; Enter without Shift,
@@ -83,7 +70,8 @@ void Dispatch(const web::PageEvent& event) {
     switch (event.kind) {
         case web::EventKind::KeyDown:
         case web::EventKind::KeyUp:
-            if (!FilterKey(event)) {
+            if (!rules::PassToHook(event.kind == web::EventKind::KeyDown ? WM_KEYDOWN : WM_KEYUP,
+                                   static_cast<std::uintptr_t>(event.a))) {
                 ActOnKey(event);
             }
             break;

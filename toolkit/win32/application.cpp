@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "toolkit/backend.h"
+#include "toolkit/rules.h"
 #include "toolkit/testing.h"
 #include "toolkit/win32/peers.h"
 #include "toolkit/win32/system_dlls.h"
@@ -28,16 +29,11 @@ bool win32::FilterKey(const MSG& msg) {
     // the keys they are.
     const bool press = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     const bool release = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
-    if ((!press && !release) || !Application.OnMessage) {
+    if (!press && !release) {
         return false;
     }
     // The macros of windows.h have toolkit.h's values.
-    TMsg key{static_cast<std::uint32_t>(press ? WM_KEYDOWN : WM_KEYUP), msg.wParam};
-    bool handled = false;
-    // Copied, so that a hook that replaces itself is not destroyed while it runs.
-    const auto onMessage = Application.OnMessage;
-    onMessage(key, handled);
-    return handled;
+    return rules::PassToHook(press ? WM_KEYDOWN : WM_KEYUP, msg.wParam);
 }
 
 void win32::Dispatch(MSG& msg) {
