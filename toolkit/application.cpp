@@ -64,6 +64,10 @@ bool rules::PassToHook(std::uint32_t message, std::uintptr_t vk) {
     return handled;
 }
 
+bool rules::SystemSansFor(std::string_view family) {
+    return family.empty() || family == "MS Sans Serif";
+}
+
 TButton& TForm::AddButton() {
     return *controls_.emplace_back(std::make_unique<TButton>(*this));
 }

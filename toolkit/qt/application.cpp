@@ -341,10 +341,6 @@ void TApplication::Initialize() {
         }
         TheFontConfiguration().Read();
     }
-    // The forms are designed in MS Sans Serif, which only Windows has. Elsewhere the system's
-    // own sans font stands in, named at once: asking the font configuration for the best
-    // fallback of an unknown family would hold up the first paint for milliseconds.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QGuiApplication::font().family());
     // Wayland compositors and docks find the program's desktop entry, and its icon, by this.
     QGuiApplication::setDesktopFileName(QStringLiteral(SDVIGUSHA_DESKTOP_ID));
     peer_->keyHook = std::make_unique<KeyHook>();

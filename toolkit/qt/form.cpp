@@ -9,6 +9,7 @@
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
 #include "toolkit/qt/window_manager.h"
+#include "toolkit/rules.h"
 
 namespace toolkit {
 
@@ -29,9 +30,11 @@ Qt::WindowFlags FlagsOf(const TForm& form) {
 }
 
 // Heights are pixels at 96 dpi, which Qt's logical pixels are; Qt scales them with the screen.
+// Where the system's sans font stands in, it is named at once: asking the font configuration
+// for the best fallback of an unknown family would hold up the first paint for milliseconds.
 QFont FontOf(const TFont& font, const QFont& inherited) {
     QFont qfont = inherited;
-    if (!font.Name.empty()) {
+    if (!rules::SystemSansFor(font.Name)) {
         qfont.setFamily(QString::fromStdString(font.Name));
     }
     qfont.setPixelSize(font.Height);

@@ -3,15 +3,15 @@
 
 #include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
+#include "toolkit/rules.h"
 #include "toolkit/web/peers.h"
 
 namespace toolkit {
 
-// The CSS family of a font of the description. The designer's MS Sans Serif is a bitmap font
-// of Windows that no browser should use: the system's sans font takes its place, at the same
-// pixel size, and so it does for any family the machine lacks.
+// The CSS family of a font of the description: the system's sans font where it stands in, at
+// the same pixel size, and so for any family the machine lacks.
 std::string web::FamilyFor(const std::string& name) {
-    if (name.empty() || name == "MS Sans Serif") {
+    if (rules::SystemSansFor(name)) {
         return "sans-serif";
     }
     std::string quoted = "\"";

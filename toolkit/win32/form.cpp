@@ -7,6 +7,7 @@
 
 #include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
+#include "toolkit/rules.h"
 #include "toolkit/win32/peers.h"
 
 namespace toolkit {
@@ -58,13 +59,12 @@ bool HasScalableFamily(const std::wstring& face) {
     return found;
 }
 
-// The family a font of the description is drawn in. The designer's MS Sans Serif is a bitmap
-// font on Windows, with a few fixed sizes that do not scale with the screen: the system's
-// own sans font takes its place, the one its message boxes use (Segoe UI on Windows 10 and
-// 11, Tahoma under Wine), and so it does for any family the machine lacks.
+// The family a font of the description is drawn in. Where the system's own sans font stands
+// in, it is the one its message boxes use (Segoe UI on Windows 10 and 11, Tahoma under Wine),
+// and so it is for any family the machine lacks.
 std::wstring FaceFor(const std::string& name, UINT dpi) {
     static std::vector<std::pair<std::string, bool>> known;
-    if (!name.empty() && name != "MS Sans Serif") {
+    if (!rules::SystemSansFor(name)) {
         auto it = std::find_if(known.begin(), known.end(),
                                [&](const auto& entry) { return entry.first == name; });
         if (it == known.end()) {
