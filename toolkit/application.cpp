@@ -8,7 +8,6 @@
 #include "toolkit/accessible_grid.h"
 #include "toolkit/description.h"
 #include "toolkit/form_builder.h"
-#include "toolkit/rules.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -50,22 +49,6 @@ void TForm::ActivateOnce() {
     if (const TNotifyEvent onActivate = OnActivate) {
         onActivate();
     }
-}
-
-bool rules::PassToHook(std::uint32_t message, std::uintptr_t vk) {
-    if (!Application.OnMessage) {
-        return false;
-    }
-    TMsg key{message, vk};
-    bool handled = false;
-    // Copied, so that a hook that replaces itself is not destroyed while it runs.
-    const auto onMessage = Application.OnMessage;
-    onMessage(key, handled);
-    return handled;
-}
-
-bool rules::SystemSansFor(std::string_view family) {
-    return family.empty() || family == "MS Sans Serif";
 }
 
 TButton& TForm::AddButton() {

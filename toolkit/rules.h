@@ -12,6 +12,20 @@ namespace toolkit::rules {
 // taken from the queue; true when the hook swallowed it.
 bool PassToHook(std::uint32_t message, std::uintptr_t vk);
 
+// Pairs presses into the form's double-click. The platform says which press it pairs with the
+// one before (within its double-click time and distance, wherever the two land); only a pair
+// of left presses both on the form's own area, not on a control, is the form's double-click,
+// and the press after one starts anew.
+class PressPairing {
+public:
+    // A press: whether it is a left one on the form's own area, and whether the platform
+    // pairs it with the press before; true when it completes the form's double-click.
+    bool Press(bool ownLeft, bool paired);
+
+private:
+    bool lastWasOwn_ = false;
+};
+
 // Whether the system's own sans font draws a family the description names: no family, or the
 // designer's MS Sans Serif, a bitmap font of Windows with a few fixed sizes that do not scale
 // with the screen. (A family the machine lacks falls back to it too, as each platform finds.)

@@ -75,28 +75,22 @@ void TForm::Peer::Click(int x, int y, int gapMs, bool left) {
         return;
     }
     session.active = this;
+    // Windows' pairing: within 500 ms and a 4-pixel square of the press before.
     sincePressMs_ += gapMs;
-    const auto under = std::find_if(
-        session.buttons.begin(), session.buttons.end(),
-        [&](const TButton::Peer* b) { return &b->Form() == this && b->Contains(x, y); });
-    if (under != session.buttons.end()) {
-        pairable_ = false;
-        TButton& button = (*under)->Owner();
-        if (left && button.Enabled()) {
-            session.focused = *under;
-            button.Click();
-        }
-        return;
-    }
-    // Windows' pairing: within 500 ms and a 4-pixel square of the first press.
-    const bool pairs = left && pairable_ && sincePressMs_ <= 500 && std::abs(x - pressX_) <= 2 &&
-                       std::abs(y - pressY_) <= 2;
-    pairable_ = left && !pairs;
+    const bool paired =
+        sincePressMs_ <= 500 && std::abs(x - pressX_) <= 2 && std::abs(y - pressY_) <= 2;
     pressX_ = x;
     pressY_ = y;
     sincePressMs_ = 0;
-    if (pairs) {
+    const auto under = std::find_if(
+        session.buttons.begin(), session.buttons.end(),
+        [&](const TButton::Peer* b) { return &b->Form() == this && b->Contains(x, y); });
+    const bool onButton = under != session.buttons.end();
+    if (presses_.Press(left && !onButton, paired)) {
         owner_.DblClick();
+    } else if (onButton && left && (*under)->Owner().Enabled()) {
+        session.focused = *under;
+        (*under)->Owner().Click();
     }
 }
 

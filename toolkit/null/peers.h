@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/rules.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -35,8 +36,8 @@ private:
     TForm& owner_;
     bool shown_ = false;
     bool minimised_ = false;
-    // The last press on the form's own area that may begin a double-click, and when.
-    bool pairable_ = false;
+    // The last press, where and how long ago: Windows' pairing.
+    rules::PressPairing presses_;
     int pressX_ = 0;
     int pressY_ = 0;
     long long sincePressMs_ = 0;

@@ -122,7 +122,7 @@ void TForm::Peer::moveEvent(QMoveEvent* event) {
 
 bool TForm::Peer::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        lastPressWasOwn_ = false;
+        presses_.Press(false, event->type() == QEvent::MouseButtonDblClick);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -132,17 +132,14 @@ bool TForm::Peer::IsOwnPress(const QMouseEvent& event) const {
 }
 
 void TForm::Peer::mousePressEvent(QMouseEvent* event) {
-    lastPressWasOwn_ = IsOwnPress(*event);
+    presses_.Press(IsOwnPress(*event), false);
     QWidget::mousePressEvent(event);
 }
 
 void TForm::Peer::mouseDoubleClickEvent(QMouseEvent* event) {
     // Qt delivers a double-click in place of the second press, wherever in the window the
     // first one landed. Only two presses of the form's own make a double-click of the form.
-    const bool own = IsOwnPress(*event);
-    const bool pair = own && lastPressWasOwn_;
-    lastPressWasOwn_ = own;
-    if (pair) {
+    if (presses_.Press(IsOwnPress(*event), true)) {
         event->accept();
         owner_.DblClick();
         return;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "toolkit/rules.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -52,7 +53,7 @@ private:
 
     TForm& owner_;
     bool waitingForRestore_ = false;
-    bool lastPressWasOwn_ = false;  // a left press on the form's own area, not on a child
+    rules::PressPairing presses_;
 };
 
 }  // namespace toolkit

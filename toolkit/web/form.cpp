@@ -79,13 +79,8 @@ void TForm::Peer::ActivateThenShow() {
 void TForm::Peer::Press(TButton::Peer* tile, int mouseButton, int count) {
     constexpr int kLeft = 0;
     // The browser counts the presses of one place within its double-click time, wherever
-    // they land. A press on the form's own area that follows the first of such a pair there
-    // completes a double-click, as the system pairs two presses on one window; the next one
-    // starts a pair anew.
-    const bool own = tile == nullptr && mouseButton == kLeft;
-    const bool pair = own && firstOwnPress_ != 0 && count == firstOwnPress_ + 1;
-    firstOwnPress_ = own && !pair ? count : 0;
-    if (pair) {
+    // they land: a count past 1 pairs the press with the one before.
+    if (presses_.Press(tile == nullptr && mouseButton == kLeft, count > 1)) {
         owner_.DblClick();
     } else if (tile != nullptr && mouseButton == kLeft) {
         tile->SetFocus();

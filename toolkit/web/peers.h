@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/rules.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/web/page.h"
 
@@ -43,9 +44,7 @@ private:
     int id_ = 0;
     bool waitingForView_ = false;
     bool visible_ = false;
-    // The count of the last press, if it was a left one on the form's own area that may begin
-    // a double-click; 0 if not.
-    int firstOwnPress_ = 0;
+    rules::PressPairing presses_;
 };
 
 // A <button> of the page, without a tab stop, placed in the form's client area.

@@ -134,12 +134,14 @@ LRESULT CALLBACK TButton::Peer::WindowProc(HWND hwnd, UINT message, WPARAM wPara
             peer->focused_ = false;
             break;
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
-        case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDOWN:
+            peer->form_.NoteControlPress(false);
+            break;
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDBLCLK:
-            peer->form_.NoteControlPress();
+            peer->form_.NoteControlPress(true);
             break;
         default:
             break;

@@ -282,27 +282,25 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_LBUTTONDOWN:
-            lastPressWasOwn_ = IsOwnPoint(lParam);
+            presses_.Press(IsOwnPoint(lParam), false);
             break;
-        case WM_LBUTTONDBLCLK: {
+        case WM_LBUTTONDBLCLK:
             // The system pairs two presses on the same window; a disabled control passes its
             // presses on to the form, and those are not the form's own.
-            const bool own = IsOwnPoint(lParam);
-            const bool pair = own && lastPressWasOwn_;
-            lastPressWasOwn_ = own;
-            if (pair) {
+            if (presses_.Press(IsOwnPoint(lParam), true)) {
                 owner_.DblClick();
                 return 0;
             }
             break;
-        }
         case WM_RBUTTONDOWN:
-        case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDOWN:
-        case WM_MBUTTONDBLCLK:
         case WM_XBUTTONDOWN:
+            presses_.Press(false, false);
+            break;
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
         case WM_XBUTTONDBLCLK:
-            lastPressWasOwn_ = false;
+            presses_.Press(false, true);
             break;
         case WM_MOUSEACTIVATE:
             // Under a message box the window takes no mouse input, but its frame still works,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/rules.h"
 #include "toolkit/win32/win32.h"
 
 namespace toolkit {
@@ -43,7 +44,7 @@ public:
     void ReleaseFocus(HWND control, bool focused);
     // A press of the mouse on one of the controls: the next press on the form pairs with
     // nothing.
-    void NoteControlPress() { lastPressWasOwn_ = false; }
+    void NoteControlPress(bool paired) { presses_.Press(false, paired); }
 
     // A close request: the boxes go first, then the window.
     void Close();
@@ -65,7 +66,7 @@ private:
     HWND focus_ = nullptr;  // the control that gets the focus when the window is activated
     bool placing_ = false;  // while the toolkit itself places the window
     bool waitingForRestore_ = false;
-    bool lastPressWasOwn_ = false;  // a left press on the form's own area, not on a control
+    rules::PressPairing presses_;
 };
 
 // A BUTTON child window that also clicks on Enter.

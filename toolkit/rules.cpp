@@ -1,0 +1,31 @@
+// The rules every backend applies alike.
+
+#include "toolkit/rules.h"
+
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+bool rules::PassToHook(std::uint32_t message, std::uintptr_t vk) {
+    if (!Application.OnMessage) {
+        return false;
+    }
+    TMsg key{message, vk};
+    bool handled = false;
+    // Copied, so that a hook that replaces itself is not destroyed while it runs.
+    const auto onMessage = Application.OnMessage;
+    onMessage(key, handled);
+    return handled;
+}
+
+bool rules::PressPairing::Press(bool ownLeft, bool paired) {
+    const bool pair = paired && ownLeft && lastWasOwn_;
+    lastWasOwn_ = ownLeft && !pair;
+    return pair;
+}
+
+bool rules::SystemSansFor(std::string_view family) {
+    return family.empty() || family == "MS Sans Serif";
+}
+
+}  // namespace toolkit
