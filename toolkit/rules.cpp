@@ -18,6 +18,14 @@ bool rules::PassToHook(std::uint32_t message, std::uintptr_t vk) {
     return handled;
 }
 
+bool rules::EnterClicks(std::uintptr_t vk, bool shift, bool control, bool alt) {
+    return vk == VK_RETURN && !shift && !control && !alt;
+}
+
+bool rules::PressesBoxButton(std::uintptr_t vk, bool control, bool alt) {
+    return (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE) && !control && !alt;
+}
+
 bool rules::PressPairing::Press(bool ownLeft, bool paired) {
     const bool pair = paired && ownLeft && lastWasOwn_;
     lastWasOwn_ = ownLeft && !pair;

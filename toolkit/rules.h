@@ -12,6 +12,15 @@ namespace toolkit::rules {
 // taken from the queue; true when the hook swallowed it.
 bool PassToHook(std::uint32_t message, std::uintptr_t vk);
 
+// Whether a key press the hook left clicks the focused button: Enter (Return or the keypad's)
+// without Shift, Ctrl or Alt. Space clicks too, when released on the button it was pressed on,
+// as every platform's own buttons have it.
+[[nodiscard]] bool EnterClicks(std::uintptr_t vk, bool shift, bool control, bool alt);
+
+// Whether a key press the hook left presses a message box's one button: Enter, Esc or Space,
+// without Ctrl or Alt.
+[[nodiscard]] bool PressesBoxButton(std::uintptr_t vk, bool control, bool alt);
+
 // Pairs presses into the form's double-click. The platform says which press it pairs with the
 // one before (within its double-click time and distance, wherever the two land); only a pair
 // of left presses both on the form's own area, not on a control, is the form's double-click,

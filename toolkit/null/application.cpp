@@ -23,8 +23,7 @@ namespace {
 void ActOnKey(bool press, std::uintptr_t vk, bool repeat) {
     null::Session& session = null::TheSession();
     if (!session.boxes.empty()) {
-        if (press && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE) && !session.control &&
-            !session.alt) {
+        if (press && rules::PressesBoxButton(vk, session.control, session.alt)) {
             session.boxes.back()->closed = true;
         }
         return;
@@ -39,8 +38,8 @@ void ActOnKey(bool press, std::uintptr_t vk, bool repeat) {
         }
         return;
     }
-    if (press && vk == VK_RETURN && !session.shift && !session.control && !session.alt &&
-        focused != nullptr) {
+    if (press && focused != nullptr &&
+        rules::EnterClicks(vk, session.shift, session.control, session.alt)) {
         focused->Owner().Click();
     }
 }

@@ -9,6 +9,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/rules.h"
 
 namespace toolkit {
 
@@ -29,9 +30,9 @@ TButton::Peer::Peer(TButton& owner, QWidget& parent)
 void TButton::Peer::keyPressEvent(QKeyEvent* event) {
     // Qt's push-buttons outside a dialog ignore Enter; ours click, as a focused button should.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const auto held =
-        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (enter && held == Qt::NoModifier) {
+    const auto held = event->modifiers();
+    if (rules::EnterClicks(enter ? VK_RETURN : 0, held.testFlag(Qt::ShiftModifier),
+                           held.testFlag(Qt::ControlModifier), held.testFlag(Qt::AltModifier))) {
         event->accept();
         owner_.Click();
         return;

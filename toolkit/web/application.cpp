@@ -42,10 +42,9 @@ void ActOnKey(const web::PageEvent& event) {
     web::Session& session = web::TheSession();
     const bool press = event.kind == web::EventKind::KeyDown;
     const auto vk = static_cast<std::uintptr_t>(event.a);
-    const bool plain = (event.b & (web::kShift | web::kControl | web::kAlt)) == 0;
     if (!session.boxes.empty()) {
-        if (press && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE) &&
-            (event.b & (web::kControl | web::kAlt)) == 0) {
+        if (press && rules::PressesBoxButton(vk, (event.b & web::kControl) != 0,
+                                             (event.b & web::kAlt) != 0)) {
             session.closedBoxes.push_back(session.boxes.back());
         }
         return;
@@ -60,7 +59,9 @@ void ActOnKey(const web::PageEvent& event) {
         }
         return;
     }
-    if (press && vk == VK_RETURN && plain && focused != nullptr) {
+    if (press && focused != nullptr &&
+        rules::EnterClicks(vk, (event.b & web::kShift) != 0, (event.b & web::kControl) != 0,
+                           (event.b & web::kAlt) != 0)) {
         focused->Owner().Click();
     }
 }

@@ -121,8 +121,8 @@ LRESULT CALLBACK TButton::Peer::WindowProc(HWND hwnd, UINT message, WPARAM wPara
         case WM_KEYDOWN:
             // A BUTTON outside a dialog ignores Enter; ours clicks, as a focused button should.
             // With Alt held the key comes as WM_SYSKEYDOWN, and does not get here.
-            if (wParam == VK_RETURN && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
-                GetKeyState(VK_MENU) >= 0) {
+            if (rules::EnterClicks(wParam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
+                                   GetKeyState(VK_MENU) < 0)) {
                 peer->owner_.Click();
                 return 0;
             }
