@@ -12,17 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 background='#f0f0f0'
 
-passed=0 failed=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $what" >&2
-        failed=$((failed + 1))
-    fi
-}
+# shellcheck source=support/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/check.sh"
 
 # The pixels of an image, or of one picture of an icon file, as RGBA bytes.
 pixels() { convert "$1" -depth 8 rgba:-; }
@@ -119,5 +110,4 @@ else
     check "$maskable exists" false
 fi
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done

@@ -6,19 +6,8 @@
 set -uo pipefail
 root=$1
 build=$2
-passed=0
-failed=0
-
-check() {  # description, then a command that succeeds when the rule holds
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $what" >&2
-        failed=$((failed + 1))
-    fi
-}
+# shellcheck source=support/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/check.sh"
 
 # The files that must stay free of any platform.
 neutral=("$root"/main.cpp "$root"/toolkit/*.h "$root"/toolkit/*.cpp "$root"/board/*.h
@@ -62,5 +51,4 @@ if [[ -f "$build"/build.ninja ]]; then
         none '(Automatic MOC|AUTOGEN).*\b(board|ui)\b|\b(board|ui)_autogen\b' "$build"/build.ninja
 fi
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done

@@ -55,17 +55,8 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$HOME"
 
-passed=0 failed=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $what"
-        failed=$((failed + 1))
-    fi
-}
+# shellcheck source=support/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/check.sh"
 unix() { winepath -u "$1" 2>/dev/null; }
 # A key's values as NAME=VALUE lines, from reg's export (reg query spells Cyrillic as "?").
 values() {
@@ -209,5 +200,4 @@ check "the zipped licence is the MIT licence" \
 check "the licence has Windows line ends" \
     test -z "$(grep -v $'\r$' "$tmp/zip/$stem/LICENSE.txt" || true)"
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done
