@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 
 #include "toolkit/backend.h"
+#include "toolkit/qt/accessible_table.h"
 #include "toolkit/qt/close_requests.h"
 #include "toolkit/qt/paint_pacing.h"
 #include "toolkit/qt/peers.h"
@@ -357,6 +358,7 @@ void TApplication::Initialize() {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QGuiApplication::font().family());
     // Wayland compositors and docks find the program's desktop entry, and its icon, by this.
     QGuiApplication::setDesktopFileName(QStringLiteral(SDVIGUSHA_DESKTOP_ID));
+    accessible::InstallFactory();
     peer_->keyHook = std::make_unique<KeyHook>(*this);
     QCoreApplication::instance()->installEventFilter(peer_->keyHook.get());
     peer_->closeRequests = std::make_unique<CloseRequests>();
