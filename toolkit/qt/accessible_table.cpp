@@ -20,6 +20,10 @@ namespace {
 
 class Table;
 
+std::size_t CellCount(const AccessibleGrid& grid) {
+    return static_cast<std::size_t>(grid.Rows()) * static_cast<std::size_t>(grid.Columns());
+}
+
 // One button's place on the board, or one blank's. It holds its button for good; its row
 // and column are wherever the button stands now.
 class Cell : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -82,11 +86,9 @@ public:
     Table(Table&&) = delete;
     Table& operator=(Table&&) = delete;
 
-    // Whether a form's buttons fit a table: every one in a cell of its own.
+    // Whether a form's buttons fit a table: no more of them than cells.
     static bool Fits(const TForm& form) {
-        const AccessibleGrid& grid = form.Grid();
-        const auto cells = static_cast<std::size_t>(grid.Rows() * grid.Columns());
-        return !form.Controls().empty() && form.Controls().size() <= cells;
+        return !form.Controls().empty() && form.Controls().size() <= CellCount(form.Grid());
     }
 
     [[nodiscard]] const TForm& Form() const { return static_cast<TForm::Peer*>(widget())->Owner(); }
@@ -97,7 +99,7 @@ public:
     [[nodiscard]] std::vector<int> Positions() const {
         const AccessibleGrid& grid = Form().Grid();
         const auto& controls = Form().Controls();
-        const auto count = static_cast<std::size_t>(grid.Rows() * grid.Columns());
+        const std::size_t count = CellCount(grid);
         std::vector<int> positions(count, -1);
         std::vector<bool> taken(count, false);
         for (std::size_t i = 0; i < controls.size() && i < count; ++i) {
