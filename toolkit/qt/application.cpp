@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "toolkit/backend.h"
+#include "toolkit/qt/accessible_table.h"
 #include "toolkit/qt/close_requests.h"
 #include "toolkit/qt/key_hook.h"
 #include "toolkit/qt/no_display.h"
@@ -65,6 +66,7 @@ void TApplication::Initialize() {
     }
     // Wayland compositors and docks find the program's desktop entry, and its icon, by this.
     QGuiApplication::setDesktopFileName(QStringLiteral(SDVIGUSHA_DESKTOP_ID));
+    accessible::InstallFactory();
     peer_->keyHook = std::make_unique<qt::KeyHook>();
     QCoreApplication::instance()->installEventFilter(peer_->keyHook.get());
     peer_->closeRequests = std::make_unique<CloseRequests>();

@@ -6,6 +6,7 @@
 
 #include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
+#include "toolkit/qt/accessible_table.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
 #include "toolkit/qt/window_manager.h"
@@ -61,6 +62,7 @@ void TForm::CreateWindowHandle() {
         }
         button->peer_->installEventFilter(peer_.get());
     }
+    accessible::Renew(*this);
 }
 
 TForm::Peer::Peer(TForm& owner) : QWidget(nullptr, FlagsOf(owner)), owner_(owner) {
@@ -168,8 +170,6 @@ void ShowIcon(TForm::Peer& form) {
 void ShowAndActivate(TForm::Peer& form) {
     form.ShowAndActivate();
 }
-
-void ShowGrid(TForm::Peer& /*form*/) {}
 
 }  // namespace backend
 

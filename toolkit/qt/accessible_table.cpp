@@ -1,0 +1,390 @@
+#include "toolkit/qt/accessible_table.h"
+
+#include <cstddef>
+#include <vector>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QPushButton>
+#include <QWindow>
+
+#include "toolkit/accessible_grid.h"
+#include "toolkit/backend.h"
+#include "toolkit/qt/native.h"
+#include "toolkit/qt/peers.h"
+
+namespace toolkit::accessible {
+
+namespace {
+
+class Table;
+
+std::size_t CellCount(const AccessibleGrid& grid) {
+    return static_cast<std::size_t>(grid.Rows()) * static_cast<std::size_t>(grid.Columns());
+}
+
+// One button's place on the board, or one blank's. It holds its button for good; its row
+// and column are wherever the button stands now.
+class Cell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    Cell(const Table& table, std::size_t index) : table_(table), index_(index) {}
+    ~Cell() override = default;
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+    Cell(Cell&&) = delete;
+    Cell& operator=(Cell&&) = delete;
+
+    [[nodiscard]] bool isValid() const override;
+    [[nodiscard]] QObject* object() const override { return nullptr; }
+    [[nodiscard]] QWindow* window() const override;
+    [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override;
+    [[nodiscard]] QAccessibleInterface* parent() const override;
+    [[nodiscard]] QAccessibleInterface* child(int index) const override;
+    [[nodiscard]] int childCount() const override { return Button() != nullptr ? 1 : 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
+    [[nodiscard]] QString text(QAccessible::Text type) const override;
+    void setText(QAccessible::Text /*type*/, const QString& /*text*/) override {}
+    [[nodiscard]] QRect rect() const override;
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::Cell; }
+    [[nodiscard]] QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    [[nodiscard]] bool isSelected() const override { return false; }
+    [[nodiscard]] QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    [[nodiscard]] QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    [[nodiscard]] int columnIndex() const override;
+    [[nodiscard]] int rowIndex() const override;
+    [[nodiscard]] int columnExtent() const override { return 1; }
+    [[nodiscard]] int rowExtent() const override { return 1; }
+    [[nodiscard]] QAccessibleInterface* table() const override;
+
+private:
+    [[nodiscard]] QPushButton* Button() const;
+
+    const Table& table_;
+    std::size_t index_;
+};
+
+// The form: a table of its grid's rows and columns, its children the cells in board order.
+class Table : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit Table(TForm::Peer& form)
+        : QAccessibleWidget(&form, QAccessible::Table), shown_(Positions()) {
+        for (std::size_t i = 0; i < shown_.size(); ++i) {
+            auto* cell = new Cell(*this, i);  // the cache owns it
+            cellIds_.push_back(QAccessible::registerAccessibleInterface(cell));
+        }
+    }
+    ~Table() override {
+        for (const QAccessible::Id id : cellIds_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    Table(Table&&) = delete;
+    Table& operator=(Table&&) = delete;
+
+    // Whether a form's buttons fit a table: no more of them than cells.
+    static bool Fits(const TForm& form) {
+        return !form.Controls().empty() && form.Controls().size() <= CellCount(form.Grid());
+    }
+
+    [[nodiscard]] const TForm& Form() const { return static_cast<TForm::Peer*>(widget())->Owner(); }
+
+    // Where each cell stands, row by row from 0: the buttons' first, in the form's order,
+    // then the blanks'. A button that has no cell of its own for the moment of a move takes
+    // a free one, as the blanks do.
+    [[nodiscard]] std::vector<int> Positions() const {
+        const AccessibleGrid& grid = Form().Grid();
+        const auto& controls = Form().Controls();
+        const std::size_t count = CellCount(grid);
+        std::vector<int> positions(count, -1);
+        std::vector<bool> taken(count, false);
+        for (std::size_t i = 0; i < controls.size() && i < count; ++i) {
+            if (const auto cell = grid.CellOf(*controls[i])) {
+                const int position = cell->row * grid.Columns() + cell->column;
+                positions[i] = position;
+                taken[static_cast<std::size_t>(position)] = true;
+            }
+        }
+        std::size_t free = 0;
+        for (int& position : positions) {
+            if (position < 0) {
+                while (taken[free]) {
+                    ++free;
+                }
+                taken[free] = true;
+                position = static_cast<int>(free);
+            }
+        }
+        return positions;
+    }
+
+    [[nodiscard]] QAccessibleInterface* CellInterface(std::size_t index) const {
+        return index < cellIds_.size() ? QAccessible::accessibleInterface(cellIds_[index])
+                                       : nullptr;
+    }
+
+    [[nodiscard]] QAccessibleInterface* CellOf(const TButton& button) const {
+        const auto& controls = Form().Controls();
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].get() == &button) {
+                return CellInterface(i);
+            }
+        }
+        return nullptr;
+    }
+
+    // Tells assistive technology that the cells stand elsewhere now; where the focused
+    // button moved, its focus is told again, so that a reader says where it is.
+    void Show() {
+        std::vector<int> positions = Positions();
+        const auto& controls = Form().Controls();
+        const QWidget* focus = QApplication::focusWidget();
+        for (std::size_t i = 0; i < controls.size() && i < positions.size(); ++i) {
+            QPushButton* button = qt::Widget(*controls[i]);
+            if (positions[i] != shown_[i] && button != nullptr && button == focus) {
+                QAccessibleEvent focused(button, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focused);
+            }
+        }
+        shown_ = std::move(positions);
+    }
+
+    [[nodiscard]] int childCount() const override { return static_cast<int>(cellIds_.size()); }
+    [[nodiscard]] QAccessibleInterface* child(int index) const override {
+        const int columns = columnCount();
+        return columns > 0 ? cellAt(index / columns, index % columns) : nullptr;
+    }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<int> positions = Positions();
+        for (std::size_t i = 0; i < cellIds_.size(); ++i) {
+            if (CellInterface(i) == child) {
+                return positions[i];
+            }
+        }
+        return -1;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableInterface) {
+            return static_cast<QAccessibleTableInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    [[nodiscard]] QAccessibleInterface* caption() const override { return nullptr; }
+    [[nodiscard]] QAccessibleInterface* summary() const override { return nullptr; }
+    [[nodiscard]] QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
+            return nullptr;
+        }
+        const std::vector<int> positions = Positions();
+        const int wanted = row * columnCount() + column;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            if (positions[i] == wanted) {
+                return CellInterface(i);
+            }
+        }
+        return nullptr;
+    }
+    [[nodiscard]] int selectedCellCount() const override { return 0; }
+    [[nodiscard]] QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    [[nodiscard]] QString columnDescription(int /*column*/) const override { return {}; }
+    [[nodiscard]] QString rowDescription(int /*row*/) const override { return {}; }
+    [[nodiscard]] int selectedColumnCount() const override { return 0; }
+    [[nodiscard]] int selectedRowCount() const override { return 0; }
+    [[nodiscard]] int columnCount() const override { return Form().Grid().Columns(); }
+    [[nodiscard]] int rowCount() const override { return Form().Grid().Rows(); }
+    [[nodiscard]] QList<int> selectedColumns() const override { return {}; }
+    [[nodiscard]] QList<int> selectedRows() const override { return {}; }
+    [[nodiscard]] bool isColumnSelected(int /*column*/) const override { return false; }
+    [[nodiscard]] bool isRowSelected(int /*row*/) const override { return false; }
+    bool selectRow(int /*row*/) override { return false; }
+    bool selectColumn(int /*column*/) override { return false; }
+    bool unselectRow(int /*row*/) override { return false; }
+    bool unselectColumn(int /*column*/) override { return false; }
+    // The cells stay; only where they stand changes, which they read from the grid.
+    void modelChange(QAccessibleTableModelChangeEvent* /*event*/) override {}
+
+private:
+    std::vector<int> shown_;  // the positions assistive technology was last told of
+    std::vector<QAccessible::Id> cellIds_;
+};
+
+// A tile: Qt's own push-button interface but for its parent, which is its cell.
+class Tile : public QAccessibleWidget {
+public:
+    explicit Tile(QPushButton& button) : QAccessibleWidget(&button, QAccessible::Button) {}
+
+    [[nodiscard]] QAccessibleInterface* parent() const override {
+        QAccessibleInterface* form = QAccessibleWidget::parent();
+        const TButton* owner = qt::ButtonOf(object());  // null once the widget is going
+        const auto* table = dynamic_cast<const Table*>(form);
+        QAccessibleInterface* cell =
+            owner != nullptr && table != nullptr ? table->CellOf(*owner) : nullptr;
+        return cell != nullptr ? cell : form;
+    }
+    [[nodiscard]] QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return Button().text();
+        }
+        return QAccessibleWidget::text(type);
+    }
+    [[nodiscard]] QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = Button().isDown();
+        return state;
+    }
+    [[nodiscard]] QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            names << pressAction();
+        }
+        return names << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            if (widget()->isEnabled()) {
+                Button().click();
+            }
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    [[nodiscard]] QPushButton& Button() const { return *static_cast<QPushButton*>(widget()); }
+};
+
+bool Cell::isValid() const {
+    return table_.isValid();
+}
+
+QWindow* Cell::window() const {
+    return table_.window();
+}
+
+QAccessibleInterface* Cell::childAt(int x, int y) const {
+    QAccessibleInterface* button = child(0);
+    return button != nullptr && button->rect().contains(x, y) ? button : nullptr;
+}
+
+QAccessibleInterface* Cell::parent() const {
+    return const_cast<Table*>(&table_);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+}
+
+QAccessibleInterface* Cell::child(int index) const {
+    QPushButton* button = Button();
+    return index == 0 && button != nullptr ? QAccessible::queryAccessibleInterface(button)
+                                           : nullptr;
+}
+
+int Cell::indexOfChild(const QAccessibleInterface* child) const {
+    return child != nullptr && child == this->child(0) ? 0 : -1;
+}
+
+QString Cell::text(QAccessible::Text type) const {
+    QAccessibleInterface* button = child(0);
+    return type == QAccessible::Name && button != nullptr ? button->text(type) : QString();
+}
+
+QRect Cell::rect() const {
+    const TForm& form = table_.Form();
+    const AccessibleGrid& grid = form.Grid();
+    // A blank is as big as the buttons; all of ours are of one size.
+    const TButton* sized = qt::ButtonOf(Button());
+    if (sized == nullptr) {
+        sized = form.Controls().front().get();
+    }
+    const QPoint corner = qt::Widget(form)->mapToGlobal(
+        QPoint(grid.ColumnLeft(columnIndex()), grid.RowTop(rowIndex())));
+    return {corner, QSize(sized->Width, sized->Height)};
+}
+
+QAccessible::State Cell::state() const {
+    QAccessible::State state;
+    state.invisible = table_.state().invisible;
+    return state;
+}
+
+void* Cell::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TableCellInterface) {
+        return static_cast<QAccessibleTableCellInterface*>(this);
+    }
+    return nullptr;
+}
+
+int Cell::columnIndex() const {
+    const int columns = table_.columnCount();
+    return columns > 0 ? table_.Positions()[index_] % columns : 0;
+}
+
+int Cell::rowIndex() const {
+    const int columns = table_.columnCount();
+    return columns > 0 ? table_.Positions()[index_] / columns : 0;
+}
+
+QAccessibleInterface* Cell::table() const {
+    return parent();
+}
+
+QPushButton* Cell::Button() const {
+    const auto& controls = table_.Form().Controls();
+    return index_ < controls.size() ? qt::Widget(*controls[index_]) : nullptr;
+}
+
+QAccessibleInterface* Factory(const QString& /*key*/, QObject* object) {
+    if (auto* form = dynamic_cast<TForm::Peer*>(object)) {
+        return Table::Fits(form->Owner()) ? new Table(*form) : nullptr;
+    }
+    if (auto* button = dynamic_cast<TButton::Peer*>(object)) {
+        return new Tile(*button);
+    }
+    return nullptr;
+}
+
+// Drops the interface Qt made for the widget unless it is the factory's.
+template <typename Ours>
+void Renew(QWidget* widget) {
+    if (widget == nullptr) {
+        return;
+    }
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (made != nullptr && dynamic_cast<Ours*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+}  // namespace
+
+void InstallFactory() {
+    QAccessible::installFactory(Factory);
+}
+
+void Renew(const TForm& form) {
+    if (Table::Fits(form)) {
+        Renew<Table>(qt::Widget(form));
+    }
+    for (const auto& button : form.Controls()) {
+        Renew<Tile>(qt::Widget(*button));
+    }
+}
+
+}  // namespace toolkit::accessible
+
+namespace toolkit::backend {
+
+void ShowGrid(TForm::Peer& form) {
+    // Nothing asks while no assistive technology listens: a shuffle moves 150 times.
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (auto* table =
+            dynamic_cast<accessible::Table*>(QAccessible::queryAccessibleInterface(&form))) {
+        table->Show();
+    }
+}
+
+}  // namespace toolkit::backend
