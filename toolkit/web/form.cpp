@@ -87,8 +87,8 @@ void TForm::Peer::ShowState() {
     for (const TButton::Peer* button : web::TheSession().buttons) {
         if (&button->Form() == this) {
             const TButton& owner = button->Owner();
-            buttons.insert(buttons.end(), {button->Id(), owner.Left(), owner.Top(),
-                                           owner.Enabled() ? 1 : 0});
+            buttons.insert(buttons.end(),
+                           {button->Id(), owner.Left(), owner.Top(), owner.Enabled() ? 1 : 0});
         }
     }
     page_buttons_set(buttons.data(), static_cast<int>(buttons.size() / 4));
