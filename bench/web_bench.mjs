@@ -210,7 +210,9 @@ async function idle(browser, url) {
   return { frames, cpu: (100 * (after.ticks - before.ticks)) / ticksPerSecond / seconds, rss: after.rss };
 }
 
-const gameFiles = ['index.html', 'loader.js', 'page.css', 'toolkit.css', 'sdvigusha.js', 'sdvigusha.wasm'];
+// The page holds its scripts and styles inline where the build puts them there.
+const gameFiles = ['index.html', 'loader.js', 'page.css', 'toolkit.css', 'sdvigusha.js', 'sdvigusha.wasm']
+  .filter((file) => existsSync(join(siteFolder, file)));
 const floorFiles = ['index.html', 'floor.js'];
 const gameBytes = firstPaintBytes(siteFolder, gameFiles);
 const floorBytes = firstPaintBytes(floorFolder, floorFiles);

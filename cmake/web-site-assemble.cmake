@@ -1,6 +1,6 @@
 # Run at build time: copies the site's files into SITE_DIR, takes out any file that is not one
-# of them, and writes sw.js from SW_TEMPLATE with the list of files, each with the digest of its
-# bytes, and a hash of their names and contents, and SHA256SUMS of them all. The same files
+# of them, and writes sw.js from SW_TEMPLATE with the list of files it serves (all but the
+# host's _headers), each with the digest of its bytes, and a hash of their names and contents, and SHA256SUMS of them all. The same files
 # give the same bytes.
 #   cmake -DSITE_DIR=dir -DSITE_SOURCES=a|b|... -DSW_TEMPLATE=sw.js.in -P web-site-assemble.cmake
 
@@ -12,8 +12,9 @@ file(MAKE_DIRECTORY ${SITE_DIR})
 set(names)
 foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME)
-    # The names go into sw.js as they are: plain ones only.
-    if(NOT name MATCHES "^[A-Za-z0-9][A-Za-z0-9._-]*$")
+    # The names go into sw.js as they are: plain ones only, and _headers, which hosts read
+    # and do not serve.
+    if(NOT name MATCHES "^[A-Za-z0-9][A-Za-z0-9._-]*$" AND NOT name STREQUAL "_headers")
         message(FATAL_ERROR "The site cannot hold a file named '${name}'")
     endif()
     if(name IN_LIST names OR name STREQUAL "sw.js" OR name STREQUAL "SHA256SUMS")
@@ -59,8 +60,10 @@ set(SITE_FILES)
 foreach(name IN LISTS names)
     file(SHA256 ${SITE_DIR}/${name} digest)
     string(APPEND summary "${digest}  ${name}\n")
-    sri_of(${digest} integrity)
-    list(APPEND SITE_FILES "'${name}': '${integrity}'")
+    if(NOT name STREQUAL "_headers")
+        sri_of(${digest} integrity)
+        list(APPEND SITE_FILES "'${name}': '${integrity}'")
+    endif()
 endforeach()
 string(SHA256 SITE_HASH "${summary}")
 string(SUBSTRING ${SITE_HASH} 0 16 SITE_HASH)

@@ -7,7 +7,7 @@
 import {constants} from 'node:fs';
 import {lstat, open, realpath, stat} from 'node:fs/promises';
 import {createServer} from 'node:http';
-import {extname, join, resolve, sep} from 'node:path';
+import {basename, dirname, extname, join, resolve, sep} from 'node:path';
 import {pipeline} from 'node:stream/promises';
 import {fileURLToPath} from 'node:url';
 import {promisify} from 'node:util';
@@ -50,7 +50,10 @@ const WHOLE = 4 * 1024 * 1024;
 // pointed at 127.0.0.1 (DNS rebinding), which must not read the folder.
 const OWN_NAMES = ['localhost', '127.0.0.1', '[::1]'];
 
-// The same policy as the page's own <meta>, plus what only a header can say.
+// The policy for a folder that has no _headers of its own: everything from its own origin.
+// The site's page holds its scripts and styles inline, allowed by their hashes: its folder's
+// _headers, written by the build, has that policy, the page's own <meta> and what only a
+// header can say.
 export const CONTENT_SECURITY_POLICY = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; " +
     "style-src 'self'; img-src 'self'; manifest-src 'self'; connect-src 'self'; " +
     "worker-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
@@ -64,6 +67,34 @@ const HEADERS = {
     // Always asked again: the service worker, not the HTTP cache, keeps the site offline.
     'Cache-Control': 'no-cache',
 };
+
+// The headers that the nearest _headers file at or above `file`'s folder (not above root)
+// gives to all its paths ("/*"), as hosts that read such a file take them, over HEADERS.
+async function headersFor(root, file) {
+    for (let folder = dirname(file); within(root, folder) || folder === root;
+        folder = dirname(folder)) {
+        // Under the same rules as a file served: no link out of the folder.
+        const handle = await openRegular(root, join(folder, '_headers'));
+        if (handle === null) {
+            continue;
+        }
+        const text = await handle.readFile('utf8').catch(() => '').finally(() => handle.close());
+        const headers = {...HEADERS};
+        let all = false;
+        for (const line of text.split('\n')) {
+            if (!/^\s/.test(line)) {
+                all = line.trim() === '/*';
+            } else if (all && line.includes(':')) {
+                const at = line.indexOf(':');
+                const name = line.slice(0, at).trim();
+                const known = Object.keys(headers).find((n) => n.toLowerCase() === name.toLowerCase());
+                headers[known ?? name] = line.slice(at + 1).trim();
+            }
+        }
+        return headers;
+    }
+    return HEADERS;
+}
 
 // The file under root that a request's path names, or null for anything that leaves it.
 function fileOf(root, requestPath) {
@@ -178,7 +209,9 @@ export function startServer({root, host = '127.0.0.1', port = 0, intercept = () 
             send(421, 'Misdirected request\n');
             return;
         }
-        if (await intercept(request, response, path, HEADERS)) {
+        const file = fileOf(folder, request.url);
+        const own = file === null ? HEADERS : await headersFor(folder, file);
+        if (await intercept(request, response, path, own)) {
             return;
         }
         if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -186,19 +219,19 @@ export function startServer({root, host = '127.0.0.1', port = 0, intercept = () 
             send(405, 'Method not allowed\n');
             return;
         }
-        const file = fileOf(folder, request.url);
         if (file === null) {
             send(400, 'Bad request\n');
             return;
         }
-        const handle = await openRegular(folder, file);
+        // The hosts' file of headers is read, never served.
+        const handle = basename(file) === '_headers' ? null : await openRegular(folder, file);
         if (handle === null) {
             send(404, 'Not found\n');
             return;
         }
         const extension = extname(file).toLowerCase();
         const type = TYPES[extension] ?? 'application/octet-stream';
-        const headers = {...HEADERS, 'Content-Type': type};
+        const headers = {...own, 'Content-Type': type};
         let coding = null;
         if (COMPRESSIBLE.has(extension)) {
             headers.Vary = 'Accept-Encoding';

@@ -64,8 +64,11 @@ bool AccessibleGrid::Update() {
     if (cells_.empty()) {
         return false;
     }
-    std::vector<TButton*> cells(cells_.size(), nullptr);
-    std::vector<int> distances(cells_.size(), std::numeric_limits<int>::max());
+    // Called on every step of every move: the scratch tables are the grid's own, not made anew.
+    std::vector<TButton*>& cells = scratchCells_;
+    std::vector<int>& distances = scratchDistances_;
+    cells.assign(cells_.size(), nullptr);
+    distances.assign(cells_.size(), std::numeric_limits<int>::max());
     for (const auto& button : form_.Controls()) {
         const auto [column, dx] = Nearest(lefts_, button->Left());
         const auto [row, dy] = Nearest(tops_, button->Top());
@@ -78,7 +81,7 @@ bool AccessibleGrid::Update() {
     if (cells == cells_) {
         return false;
     }
-    cells_ = std::move(cells);
+    cells_.swap(cells);
     return true;
 }
 

@@ -48,6 +48,8 @@ private:
     std::vector<int> lefts_;       // the columns' lefts, ascending
     std::vector<int> tops_;        // the rows' tops, ascending
     std::vector<TButton*> cells_;  // row by row
+    std::vector<TButton*> scratchCells_;
+    std::vector<int> scratchDistances_;
 };
 
 }  // namespace toolkit

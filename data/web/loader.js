@@ -1,7 +1,8 @@
-// Runs before the game's own script (sdvigusha.js): it loads the WebAssembly itself, so that
-// each way that can fail ends in one sentence on the page instead of a blank or frozen board;
-// it fits the board to a touch screen; it registers the service worker that keeps the game
-// playable offline, and drops it with its cache when the game cannot start.
+// Runs before the game's own script, both inline at the end of the page: it loads the
+// WebAssembly itself, asked for at once, so that each way that can fail ends in one sentence
+// on the page instead of a blank or frozen board; it fits the board to a touch screen; once
+// the first board is painted it registers the service worker that keeps the game playable
+// offline, and drops it with its cache when the game cannot start.
 'use strict';
 
 // What the page says when the game cannot run: Russian, as the game speaks, and the same in
@@ -27,8 +28,10 @@ var SDVIGUSHA_SENTENCES = {
         'you are online.'],
     broken: ['Файл игры sdvigusha.wasm повреждён или от другой версии: обновите страницу.',
         'The game\'s file sdvigusha.wasm is damaged or from another version: reload the page.'],
-    script: ['Игра не загрузилась: сервер не отдал её файл sdvigusha.js.',
-        'The game did not load: the server did not send its file sdvigusha.js.'],
+    script: ['Игра не загрузилась: страница пришла изменённой, и браузер не запустил её ' +
+        'скрипт. Положите на сервер файлы сайта как они есть.',
+        'The game did not load: the page arrived altered, and the browser did not run its ' +
+        'script. Put the site\'s files on the server as they are.'],
     stopped: ['Игра остановилась из-за внутренней ошибки: обновите страницу.',
         'The game stopped on an internal error: reload the page.'],
 };
@@ -120,26 +123,10 @@ var Module = (function () {
         this.detail = detail;
     }
 
-    function instantiate(response, imports) {
-        if (typeof WebAssembly.instantiateStreaming === 'function') {
-            return WebAssembly.instantiateStreaming(response, imports);
-        }
-        return response.arrayBuffer().then(function (bytes) {
-            return WebAssembly.instantiate(bytes, imports);
-        });
-    }
-
-    function loadWasm(imports, receive) {
-        wasmLoading = true;
-        if (failed) {
-            return {};
-        }
-        // Browsers fetch nothing from a page opened as a file.
-        if (location.protocol === 'file:') {
-            sayQuietly('file');
-            return {};
-        }
-        fetch('sdvigusha.wasm', {credentials: 'same-origin'}).then(function (response) {
+    // The WebAssembly is fetched and compiled while the game's script is read and run: the
+    // answer checked first, as the sentences tell its faults apart.
+    function compile() {
+        return fetch('sdvigusha.wasm', {credentials: 'same-origin'}).then(function (response) {
             if (!response.ok) {
                 throw new Failure('missing', String(response.status));
             }
@@ -147,14 +134,42 @@ var Module = (function () {
             if (type.toLowerCase() !== 'application/wasm') {
                 throw new Failure('mime', type || '—');
             }
-            return instantiate(response, imports).catch(function () {
+            var compiled = typeof WebAssembly.compileStreaming === 'function'
+                ? WebAssembly.compileStreaming(response)
+                : response.arrayBuffer().then(function (bytes) {
+                    return WebAssembly.compile(bytes);
+                });
+            return compiled.catch(function () {
                 throw new Failure('broken');
             });
         }, function () {
             throw new Failure('network');
-        }).then(function (result) {
-            receive(result.instance, result.module);
-        }, function (failure) {
+        });
+    }
+    // Browsers fetch nothing from a page opened as a file.
+    var compiling = null;
+    if (!failed && location.protocol !== 'file:') {
+        compiling = compile();
+        // Seen when the game's script asks for it, or at the load event if it never does.
+        compiling.catch(function () {});
+    }
+
+    function loadWasm(imports, receive) {
+        wasmLoading = true;
+        if (failed) {
+            return {};
+        }
+        if (compiling === null) {
+            sayQuietly('file');
+            return {};
+        }
+        compiling.then(function (module) {
+            return WebAssembly.instantiate(module, imports).then(function (instance) {
+                receive(instance, module);
+            }, function () {
+                throw new Failure('broken');
+            });
+        }).catch(function (failure) {
             if (failure instanceof Failure) {
                 sayQuietly(failure.name, failure.detail);
             } else {
@@ -219,17 +234,21 @@ var Module = (function () {
         }).observe(document.body, {childList: true});
     }
 
-    window.addEventListener('load', function () {
-        // Deferred scripts have all run by the load event: if the game's never asked for its
-        // WebAssembly, its script did not arrive.
-        if (!wasmLoading) {
-            sayQuietly('script');
-        }
-        // Without the worker the game still plays, online only; a page that failed does not
-        // register it.
-        if (workers && !failed) {
+    // Without the worker the game still plays, online only; a page that failed does not
+    // register it. Its install fetches every file of the site: after the first board, so
+    // that it never competes with it.
+    function registerWorker() {
+        if (workers && !failed && registering === null) {
             registering = navigator.serviceWorker.register('sw.js');
             registering.catch(function () {});
+        }
+    }
+
+    window.addEventListener('load', function () {
+        // The game's script has run by the load event: if it never asked for its
+        // WebAssembly, it did not run.
+        if (!wasmLoading) {
+            sayQuietly('script');
         }
     });
 
@@ -242,6 +261,11 @@ var Module = (function () {
             if (!failed) {
                 status.hidden = true;
             }
+            // The program runs its start, the first shuffle and the showing of the board, in
+            // this task: the frame after it has the board.
+            requestAnimationFrame(function () {
+                setTimeout(registerWorker, 0);
+            });
         },
         // The program ends only on a failure at start-up, after its line on stderr; the
         // page must not stay blank then.

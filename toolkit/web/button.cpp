@@ -27,12 +27,17 @@ TButton::Peer::~Peer() {
 }
 
 void TButton::Peer::Move() {
-    // The element moves at once; the page paints it at its next frame.
-    page_button_move(id_, owner_.Left(), owner_.Top());
+    // The element moves at once; the page paints it at its next frame. A hidden form's
+    // buttons wait for it to show: only where they are then is ever seen.
+    if (form_.Visible()) {
+        page_button_move(id_, owner_.Left(), owner_.Top());
+    }
 }
 
 void TButton::Peer::SetEnabled(bool value) {
-    page_button_enable(id_, form_.Id(), value ? 1 : 0);
+    if (form_.Visible()) {
+        page_button_enable(id_, form_.Id(), value ? 1 : 0);
+    }
 }
 
 void TButton::Peer::SetFocus() {

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
@@ -72,8 +74,24 @@ void TForm::Peer::ActivateThenShow() {
     // its way: the form shows once its activation is done, so that the first board seen is
     // the one it made.
     owner_.ActivateOnce();
+    ShowState();
     page_form_show(id_);
     visible_ = true;
+}
+
+void TForm::Peer::ShowState() {
+    // While the form was hidden its controls kept their state to themselves (its first
+    // shuffle moves and enables the tiles thousands of times): the page gets the last of it,
+    // all in one call.
+    std::vector<std::int32_t> buttons;
+    for (const TButton::Peer* button : web::TheSession().buttons) {
+        if (&button->Form() == this) {
+            const TButton& owner = button->Owner();
+            buttons.insert(buttons.end(),
+                           {button->Id(), owner.Left(), owner.Top(), owner.Enabled() ? 1 : 0});
+        }
+    }
+    page_buttons_set(buttons.data(), static_cast<int>(buttons.size() / 4));
 }
 
 void TForm::Peer::Press(TButton::Peer* tile, int mouseButton, int count) {

@@ -48,6 +48,8 @@ void page_element_remove(int element);
 int page_button_create(int form, const char* caption, int width, int height, const char* family,
                        int size);
 void page_button_move(int button, int left, int top);
+// Sets `count` buttons at once, from {button, left, top, enabled} each.
+void page_buttons_set(const std::int32_t* buttons, int count);
 void page_button_enable(int button, int form, int enabled);
 void page_button_focus(int button);
 int page_focused();

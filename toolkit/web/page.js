@@ -193,6 +193,18 @@ mergeInto(LibraryManager.library, {
     style.top = top + 'px';
   },
 
+  page_buttons_set__deps: ['$Page'],
+  page_buttons_set: function(buttons, count) {
+    for (let i = 0; i < count; ++i) {
+      const [id, left, top, enabled] = HEAP32.subarray((buttons >> 2) + 4 * i,
+                                                       (buttons >> 2) + 4 * i + 4);
+      const button = Page.elements[id];
+      button.style.left = left + 'px';
+      button.style.top = top + 'px';
+      button.disabled = !enabled;
+    }
+  },
+
   page_button_enable__deps: ['$Page'],
   page_button_enable: function(id, form, enabled) {
     const button = Page.elements[id];

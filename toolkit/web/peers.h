@@ -31,7 +31,8 @@ public:
     void ShowAndActivate();
     // The page came into view: a form waiting to be activated is activated now.
     void PageShown();
-    // Whether the form is on view in the page, once it has been activated.
+    // Whether the form is on view in the page, once it has been activated. Until then its
+    // controls change only their own state, not the page's.
     [[nodiscard]] bool Visible() const { return visible_; }
     // A press on the form: on a tile, or on its own area (no tile), the `count`th of the
     // presses the browser counts together. Two on its own area are the form's double-click.
@@ -39,6 +40,8 @@ public:
 
 private:
     void ActivateThenShow();
+    // Hands the page what changed while the form was hidden, as it is now.
+    void ShowState();
 
     TForm& owner_;
     int id_ = 0;

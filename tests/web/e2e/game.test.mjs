@@ -146,6 +146,22 @@ for (const engine of enginesToTest()) {
       assert.deepEqual(size.slice(0, 2), [235, 235], 'the client area on a desktop screen');
     });
 
+    test('the first shuffle, while the form is hidden, changes each tile on the page once', async () => {
+      // Before the page's scripts: every change to a tile's attributes. The start runs in one
+      // task and nothing changes the tiles after it until the first input.
+      const countChanges = () => {
+        window.tileChanges = 0;
+        new MutationObserver((records) => {
+          window.tileChanges += records.filter((record) => record.target.matches?.('.tile')).length;
+        }).observe(document, { subtree: true, attributes: true });
+      };
+      const game = await open({ init: [countChanges] });
+      const changes = await game.page.evaluate(() => window.tileChanges);
+      // Made, then set once: its place and whether it is enabled. The shuffle's own moves
+      // and enables, thousands of them, stay with the program until the form shows.
+      assert.ok(changes <= 15 * 3, `${changes} changes to the tiles of a hidden form`);
+    });
+
     test('a click slides a tile in 11 painted steps over 10 ticks; other clicks do nothing', async () => {
       const game = await open();
       const blank = cellOf(game.last, 0);

@@ -3,7 +3,7 @@
 // length that is the body's, compression when asked, and no file left open by a cut download.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {randomFillSync} from 'node:crypto';
+import {createHash, randomFillSync} from 'node:crypto';
 import {linkSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync,
     writeFileSync} from 'node:fs';
 import {request} from 'node:http';
@@ -15,7 +15,7 @@ import {setTimeout as sleep} from 'node:timers/promises';
 import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 
 import {CONTENT_SECURITY_POLICY, startServer} from '../../../scripts/serve.mjs';
-import {repository} from './page.mjs';
+import {siteFolder} from './page.mjs';
 
 // A raw request, its path sent as written (fetch would tidy away the dots), and its answer's
 // body as bytes, undecoded, and as text.
@@ -322,11 +322,63 @@ describe('serve.mjs', () => {
         assert.equal(head.headers['content-length'], '4');
     });
 
-    test('the header\'s policy is the page\'s own, and keeps other sites from framing it',
-        () => {
-            const page = readFileSync(join(repository, 'data/web/index.html'), 'utf8');
+    test('the site\'s header policy is its page\'s own, and keeps other sites from framing it',
+        async () => {
+            const built = siteFolder();
+            const page = readFileSync(join(built, 'index.html'), 'utf8');
             const meta = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/
                 .exec(page)[1];
-            assert.equal(CONTENT_SECURITY_POLICY, `${meta}; frame-ancestors 'none'`);
+            const hosts = /^\/\*\n {2}Content-Security-Policy: (.*)$/m
+                .exec(readFileSync(join(built, '_headers'), 'utf8'))[1];
+            assert.equal(hosts, `${meta}; frame-ancestors 'none'`);
+            // Each piece inline is allowed by its hash, and nothing inline else.
+            assert.ok(!meta.includes('unsafe-inline'), meta);
+            const inline = [...page.matchAll(/<(script|style)>([\s\S]*?)<\/\1>/g)];
+            assert.equal(inline.length, 4);
+            const directive = (name) => meta.split('; ').find((d) => d.startsWith(`${name} `));
+            for (const [, tag, text] of inline) {
+                const hash = `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
+                assert.ok(directive(`${tag}-src`).includes(hash), `${tag}: ${hash}`);
+            }
+            assert.equal(directive('script-src').split(' ').length, 4, 'two scripts\' hashes');
+            assert.equal(directive('style-src').split(' ').length, 3, 'two styles\' hashes');
+
+            const served = await startServer({root: built});
+            try {
+                for (const path of ['/', '/index.html', '/sdvigusha.wasm', '/sw.js']) {
+                    const answer = await get(served.port, path, 'HEAD');
+                    assert.equal(answer.status, 200, path);
+                    assert.equal(answer.headers['content-security-policy'], hosts, path);
+                }
+                assert.equal((await get(served.port, '/_headers')).status, 404,
+                    'the hosts\' file is not served');
+            } finally {
+                await served.close();
+            }
         });
+
+    test('a folder\'s _headers gives its files their policy, its subfolders\' too', async () => {
+        const root = mkdtempSync(join(tmpdir(), 'sdvigusha-headers-'));
+        mkdirSync(join(root, 'game', 'inner'), {recursive: true});
+        writeFileSync(join(root, 'a.html'), 'a');
+        writeFileSync(join(root, 'game', 'b.html'), 'b');
+        writeFileSync(join(root, 'game', 'inner', 'c.js'), 'c');
+        writeFileSync(join(root, 'game', '_headers'),
+            "/*\n  Content-Security-Policy: default-src 'none'\n/other\n  X-Other: no\n");
+        const served = await startServer({root});
+        try {
+            const policy = async (path) =>
+                (await get(served.port, path)).headers['content-security-policy'];
+            assert.equal(await policy('/a.html'), CONTENT_SECURITY_POLICY);
+            assert.equal(await policy('/game/b.html'), "default-src 'none'");
+            assert.equal(await policy('/game/inner/c.js'), "default-src 'none'");
+            const other = await get(served.port, '/game/b.html');
+            assert.equal(other.headers['x-other'], undefined, 'only the lines of "/*"');
+            assert.equal(other.headers['x-content-type-options'], 'nosniff');
+            assert.equal((await get(served.port, '/game/_headers')).status, 404);
+        } finally {
+            await served.close();
+            rmSync(root, {recursive: true, force: true});
+        }
+    });
 });

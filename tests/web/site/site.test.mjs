@@ -5,6 +5,7 @@
 // that the build did not make, and nothing kept after a start that failed.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
+import {createHash} from 'node:crypto';
 import {cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -83,11 +84,13 @@ const badEnvironments = [
         words: ['нет связи с сервером', 'no connection to the server'],
     },
     {
-        name: 'a missing sdvigusha.js',
-        intercept: answer('/sdvigusha.js', 404),
-        words: ['не отдал её файл sdvigusha.js', 'did not send its file sdvigusha.js'],
-        // Firefox reports the refused answer, as it should, among the page's errors.
-        expected: /^The resource from .*sdvigusha\.js.* was blocked/,
+        name: 'the game\'s script altered on the way',
+        // A host or a proxy that changes the page: the policy no longer allows the script.
+        intercept: pageServed((page) => page.replace('var ret=entryFunction', 'var ret= entryFunction'),
+            false),
+        words: ['страница пришла изменённой', 'the page arrived altered'],
+        // Firefox reports the blocked script, as it should, among the page's errors.
+        expected: /^Content-Security-Policy: .* blocked an inline script/,
     },
     {
         name: 'the program ending with a failure at start-up',
@@ -124,17 +127,17 @@ const faultsPutRight = [
         words: ['sdvigusha.wasm повреждён', 'is damaged'],
     },
     {
-        name: 'sdvigusha.js answered by the host\'s own page',
+        name: 'sdvigusha.wasm answered by the host\'s own page',
         // A "soft 404": the host's page for a missing file, sent as a success.
         intercept: (request, response, path, headers) => {
-            if (path !== '/sdvigusha.js') {
+            if (path !== '/sdvigusha.wasm') {
                 return false;
             }
             response.writeHead(200, {...headers, 'Content-Type': 'text/html; charset=utf-8'});
             response.end('<!DOCTYPE html>\n<title>Not found</title>\n<h1>Page not found</h1>\n');
             return true;
         },
-        words: ['не отдал её файл sdvigusha.js', 'did not send its file sdvigusha.js'],
+        words: ['с типом «text/html»', 'as "text/html"'],
     },
 ];
 
@@ -202,18 +205,40 @@ function cacheNames(page) {
     return page.evaluate(() => window.caches.keys());
 }
 
-// The game's script with one piece of it replaced, to stage what the program does.
-function replaceInScript(from, to) {
+// The page as `change` makes it of the built one. With `allowed`, its policy, in the page
+// and in the header, allows its scripts as they are then, as a build of that page would.
+function pageServed(change, allowed = true) {
     return (request, response, path, headers) => {
-        if (path !== '/sdvigusha.js') {
+        if (path !== '/' && path !== '/index.html') {
             return false;
         }
-        const script = readFileSync(join(site, 'sdvigusha.js'), 'utf8');
-        assert.ok(script.includes(from), `the game's script has ${from}`);
-        response.writeHead(200, {...headers, 'Content-Type': 'text/javascript'});
-        response.end(script.replace(from, to));
+        const built = readFileSync(join(site, 'index.html'), 'utf8');
+        let page = change(built);
+        assert.notEqual(page, built, 'the change changes the page');
+        let policy = headers['Content-Security-Policy'];
+        if (allowed) {
+            const hashes = (text) => [...text.matchAll(/<script>([\s\S]*?)<\/script>/g)]
+                .map(([, script]) => `'sha256-${createHash('sha256').update(script).digest('base64')}'`);
+            const before = hashes(built);
+            const after = hashes(page);
+            before.forEach((hash, i) => {
+                page = page.replace(hash, after[i]);
+                policy = policy.replace(hash, after[i]);
+            });
+        }
+        response.writeHead(200, {...headers, 'Content-Security-Policy': policy,
+            'Content-Type': 'text/html; charset=utf-8'});
+        response.end(page);
         return true;
     };
+}
+
+// The game's script with one piece of it replaced, to stage what the program does.
+function replaceInScript(from, to) {
+    return pageServed((page) => {
+        assert.ok(page.includes(from), `the game's script has ${from}`);
+        return page.replace(from, to);
+    });
 }
 
 function answer(wanted, status) {
@@ -491,8 +516,8 @@ for (const engine of enginesToTest()) {
                     true);
 
                 // A new build: one file changes, and so does the cache's name.
-                writeFileSync(join(sources, 'page.css'),
-                    `${readFileSync(join(sources, 'page.css'), 'utf8')}/* next build */\n`);
+                writeFileSync(join(sources, 'favicon.svg'),
+                    `${readFileSync(join(sources, 'favicon.svg'), 'utf8')}<!-- next build -->\n`);
                 assemble();
                 const second = cacheOf();
                 assert.notEqual(second, first);
@@ -506,14 +531,14 @@ for (const engine of enginesToTest()) {
                 }, {polling: 100, timeout: 20000}, second);
                 await page.reload({waitUntil: 'load'});
                 await waitForGame(page);
-                const style = await page.evaluate(() => fetch('page.css').then((r) => r.text()));
+                const style = await page.evaluate(() => fetch('favicon.svg').then((r) => r.text()));
                 assert.ok(style.includes('next build'), 'the new build\'s file is served');
 
                 // And offline again, from the new cache.
                 await server.close();
                 await page.reload({waitUntil: 'load'});
                 await waitForGame(page);
-                const again = await page.evaluate(() => fetch('page.css').then((r) => r.text()));
+                const again = await page.evaluate(() => fetch('favicon.svg').then((r) => r.text()));
                 assert.ok(again.includes('next build'));
                 assert.deepEqual(watcher.errors, []);
             } finally {
@@ -579,8 +604,8 @@ for (const engine of enginesToTest()) {
                     await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 
                     // The next build changes one file; the host sends its .wasm of a generic type.
-                    writeFileSync(join(sources, 'page.css'),
-                        `${readFileSync(join(sources, 'page.css'), 'utf8')}/* next build */\n`);
+                    writeFileSync(join(sources, 'favicon.svg'),
+                        `${readFileSync(join(sources, 'favicon.svg'), 'utf8')}<!-- next build -->\n`);
                     assemble();
                     assert.notEqual(cacheOf(), first);
                     broken = true;
@@ -591,7 +616,7 @@ for (const engine of enginesToTest()) {
                     await page.reload({waitUntil: 'load'});
                     await waitForGame(page);
                     const style = await page.evaluate(
-                        () => fetch('page.css').then((r) => r.text()));
+                        () => fetch('favicon.svg').then((r) => r.text()));
                     assert.ok(!style.includes('next build'), 'the old build is served');
                 } finally {
                     await context.close();
