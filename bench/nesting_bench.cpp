@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "board/tables.h"
-#include "support/xinput.h"
+#include "testkit/xinput.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"

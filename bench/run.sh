@@ -11,16 +11,16 @@ xvfb="$root/tests/support/with-xvfb.sh"
 
 echo "== start-up, slide, idle and memory: the game and its floors"
 QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/desktop_bench" "$build/sdvigusha" \
-    "$build/bench/qt_floor" "$build/bench/xlib_floor" "${RUNS:-7}"
+    "$build/testkit/qt_floor" "$build/testkit/xlib_floor" "${RUNS:-7}"
 # The Windows program, where its build is: under Wine, against Win32's floor, on a screen
 # large enough for both windows.
 windows_build=${WINDOWS_BUILD:-$root/build-win}
-if [[ -f "$windows_build/sdvigusha.exe" && -f "$windows_build/bench/win32_floor.exe" ]]; then
+if [[ -f "$windows_build/sdvigusha.exe" && -f "$windows_build/testkit/win32_floor.exe" ]]; then
     echo
     echo "== start-up, slide, idle and memory: the Windows program under Wine and its floor"
     XVFB_ARGS="-screen 0 1600x1200x24" "$xvfb" "$root/tests/wine/with-prefix.sh" "" \
         "$build/bench/wine_bench" "$windows_build/sdvigusha.exe" \
-        "$windows_build/bench/win32_floor.exe" "${RUNS:-7}"
+        "$windows_build/testkit/win32_floor.exe" "${RUNS:-7}"
 fi
 # The browser version, where its build and the test tools are: in headless Chromium and
 # Firefox ESR, against a floor page of plain buttons.

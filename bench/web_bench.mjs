@@ -22,7 +22,7 @@ import { setTimeout as wait } from 'node:timers/promises';
 import { enginesToTest, launch } from '../tests/web/support/browser.mjs';
 import { openGame } from '../tests/web/support/page.mjs';
 import { serve } from '../tests/web/support/server.mjs';
-import { cellOf, neighbours, tileAt } from '../tests/web/support/solver.mjs';
+import { cellOf, neighbours, tileAt } from '../testkit/solver.mjs';
 import { CONTENT_SECURITY_POLICY, TYPES, startServer } from '../scripts/serve.mjs';
 
 const [siteFolder, runsText = '7'] = process.argv.slice(2);

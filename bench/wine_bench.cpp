@@ -1,4 +1,4 @@
-// The Windows program under Wine against Win32's own floor (bench/win32_floor.exe: a plain
+// The Windows program under Wine against Win32's own floor (testkit/floors/win32_floor.cpp: a plain
 // window with fifteen buttons in the same fonts), both run with `wine` in the same prefix and
 // on the same X server, started several times, interleaved: start-up to the first frame, a
 // user's slide as the screen shows it, idling, memory and size. Run it through
@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "process.h"
-#include "screen.h"
 #include "spread.h"
+#include "testkit/wine_screen.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "support/warnings.h"
-#include "support/xinput.h"
+#include "testkit/xinput.h"
 
 class AppTest : public QObject {
     Q_OBJECT

@@ -15,7 +15,7 @@
 #include "board/moves.h"
 #include "board/shuffle.h"
 #include "board/tables.h"
-#include "support/positions.h"
+#include "testkit/positions.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 

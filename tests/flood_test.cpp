@@ -11,9 +11,9 @@
 
 #include "board/shuffle.h"
 #include "board/tables.h"
-#include "support/positions.h"
 #include "support/warnings.h"
-#include "support/xinput.h"
+#include "testkit/positions.h"
+#include "testkit/xinput.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/testing.h"
 #include "ui/form1.h"

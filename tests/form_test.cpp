@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/tables.h"
-#include "support/positions.h"
+#include "testkit/positions.h"
 #include "toolkit/accessible_grid.h"
 #include "toolkit/description.h"
 #include "toolkit/testing.h"

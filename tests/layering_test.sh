@@ -6,8 +6,8 @@
 set -uo pipefail
 root=$1
 build=$2
-# shellcheck source=support/check.sh
-source "$(dirname "${BASH_SOURCE[0]}")/support/check.sh"
+# shellcheck source=../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../testkit/check.sh"
 
 # The files that must stay free of any platform.
 neutral=("$root"/main.cpp "$root"/toolkit/*.h "$root"/toolkit/*.cpp "$root"/board/*.h

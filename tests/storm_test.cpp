@@ -15,9 +15,9 @@
 #include <QTimer>
 
 #include "board/tables.h"
-#include "support/positions.h"
 #include "support/warnings.h"
-#include "support/xinput.h"
+#include "testkit/positions.h"
+#include "testkit/xinput.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/testing.h"
 #include "ui/form1.h"

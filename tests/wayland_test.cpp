@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "board/tables.h"
-#include "support/positions.h"
 #include "support/warnings.h"
+#include "testkit/positions.h"
 #include "toolkit/qt/native.h"
 #include "ui/form1.h"
 

@@ -9,8 +9,8 @@ version=$3
 resources=$(mktemp)
 trap 'rm -f "$resources"' EXIT
 "$windres" -i "$program" -O rc -o "$resources"
-# shellcheck source=../support/check.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/check.sh"
+# shellcheck source=../../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
 has() {  # what the resources must hold, word for word
     grep -qF -- "$1" "$resources"
 }

@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "support/solver.h"
+#include "testkit/solver.h"
 
 namespace wine {
 

@@ -14,8 +14,8 @@
 #include <QProcess>
 #include <QString>
 
-#include "screen.h"
-#include "support/xinput.h"
+#include "testkit/wine_screen.h"
+#include "testkit/xinput.h"
 
 namespace wine {
 
@@ -23,7 +23,7 @@ inline constexpr const char* kTitle = "Сдвигуша by Drovnik";
 
 // A tile's character in a position: '1'..'9', 'A'..'F'.
 char digit(int tile);
-// The board after a tile slides into the blank, in the notation of tests/support/positions.h.
+// The board after a tile slides into the blank, in the notation of testkit/positions.h.
 std::string slid(const std::string& position, int tile);
 // The tile an arrow key moves ("Left", "Right", "Up", "Down"), or 0 when there is none.
 int tileForKey(const std::string& position, const std::string& key);

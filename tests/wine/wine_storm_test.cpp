@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "program.h"
-#include "support/positions.h"
+#include "testkit/positions.h"
 
 using wine::Program;
 

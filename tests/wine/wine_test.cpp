@@ -14,8 +14,8 @@
 #include <QThread>
 
 #include "program.h"
-#include "support/positions.h"
-#include "support/solver.h"
+#include "testkit/positions.h"
+#include "testkit/solver.h"
 
 using wine::cellOf;
 using wine::differences;

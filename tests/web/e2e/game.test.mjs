@@ -12,7 +12,7 @@ import { requireSite } from '../support/site.mjs';
 import {
   cellOf, complete, differences, keyForTile, neighbours, slid, solvable, solve, solved, tileAt,
   tileForKey,
-} from '../support/solver.mjs';
+} from '../../../testkit/solver.mjs';
 
 const title = 'Сдвигуша by Drovnik';
 const phone = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };

@@ -10,7 +10,7 @@ import { enginesToTest, launch } from '../support/browser.mjs';
 import { openGame } from '../support/page.mjs';
 import { serve } from '../support/server.mjs';
 import { requireSite } from '../support/site.mjs';
-import { cellOf, complete, neighbours, slid, tileAt } from '../support/solver.mjs';
+import { cellOf, complete, neighbours, slid, tileAt } from '../../../testkit/solver.mjs';
 
 const stormEvents = 5000;
 const floodDoubleClicks = 10000;

@@ -1,4 +1,4 @@
-#include "support/positions.h"
+#include "testkit/positions.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-#include "support/solver.h"
+#include "testkit/solver.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include <queue>
 
-#include "support/positions.h"
+#include "testkit/positions.h"
 
 namespace support {
 

@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "testkit/wine_screen.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

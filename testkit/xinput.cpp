@@ -1,4 +1,4 @@
-#include "support/xinput.h"
+#include "testkit/xinput.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

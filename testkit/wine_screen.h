@@ -109,7 +109,7 @@ public:
     // What a cell of the client area shows: '1'..'9', 'A'..'F' for tiles 1..15, '.' for the
     // blank, '?' when it shows neither (a tile half way, or not yet drawn).
     [[nodiscard]] char read(const Image& client, int cell) const;
-    // The whole board in the notation of tests/support/positions.h, '?' where unread.
+    // The whole board in the notation of testkit/positions.h, '?' where unread.
     [[nodiscard]] std::string read(const Image& client) const;
 
     // The form's face, the colour of the blank.
