@@ -6,6 +6,7 @@
 // tell where each button lies and read the form row by row, while the buttons themselves stay
 // the native controls they are. Every backend shows this one table in its platform's terms.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
 
     [[nodiscard]] int Rows() const { return static_cast<int>(tops_.size()); }
     [[nodiscard]] int Columns() const { return static_cast<int>(lefts_.size()); }
+
+    // Where the cells of a column and of a row stand: their design left and top.
+    [[nodiscard]] int Left(int column) const { return lefts_.at(static_cast<std::size_t>(column)); }
+    [[nodiscard]] int Top(int row) const { return tops_.at(static_cast<std::size_t>(row)); }
 
     // The button in a cell, or null for an empty one; row and column count from 0.
     [[nodiscard]] TButton* At(int row, int column) const;
