@@ -50,8 +50,8 @@ std::string Narrow(std::wstring_view text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                          nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                        size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
+                        nullptr, nullptr);
     return narrow;
 }
 
@@ -591,9 +591,9 @@ int main(int argc, char** argv) {
         Pump(std::chrono::milliseconds(200));
         return same && board.position != support::kSolved;
     });
-    Check(dealt && board.faults.empty() && Whole(board.position) &&
-              support::solvable(board.position),
-          "F2 deals a new shuffled board: " + board.position);
+    Check(
+        dealt && board.faults.empty() && Whole(board.position) && support::solvable(board.position),
+        "F2 deals a new shuffled board: " + board.position);
 
     // Closed, the game ends; what this program still holds of its tree answers, or fails
     // plainly, but nothing hangs.

@@ -546,8 +546,8 @@ LRESULT AccessibleTable::Answer(WPARAM wParam) const {
     static const HRESULT joined = com.initialize(nullptr, COINIT_APARTMENTTHREADED);
     static_cast<void>(joined);
     auto* table = new Node(link_, Kind::Table);
-    const LRESULT answer = com.lresultFromObject(__uuidof(IAccessible), wParam,
-                                                 static_cast<IAccessible*>(table));
+    const LRESULT answer =
+        com.lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(table));
     table->Release();
     return answer > 0 ? answer : 0;
 }
