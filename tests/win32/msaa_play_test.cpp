@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,16 +34,29 @@ constexpr std::wstring_view kCaption = L"Сдвигуша by Drovnik";
 constexpr std::wstring_view kCongratulation = L"Поздравляю!";
 constexpr int kSide = 4;
 
-int passed = 0;
-int failed = 0;
+struct Tally {
+    int passed = 0;
+    int failed = 0;
+};
+
+Tally& TheTally() {
+    static Tally tally;
+    return tally;
+}
 
 void Check(bool ok, const std::string& what) {
     if (ok) {
-        ++passed;
+        ++TheTally().passed;
     } else {
-        ++failed;
+        ++TheTally().failed;
         std::fprintf(stderr, "FAIL: %s\n", what.c_str());
     }
+}
+
+// The line every test of the suite ends with, and the status.
+int Report() {
+    std::printf("%d passed, %d failed\n", TheTally().passed, TheTally().failed);
+    return TheTally().failed == 0 ? 0 : 1;
 }
 
 std::string Narrow(std::wstring_view text) {
@@ -446,12 +459,13 @@ void ReadBox(HWND box) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    const std::span arguments(argv, static_cast<std::size_t>(argc));
+    if (arguments.size() != 2) {
         std::fputs("usage: msaa_play_test GAME.exe\n", stderr);
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    std::wstring command = L"\"" + WindowsPath(argv[1]) + L"\"";
+    std::wstring command = L"\"" + WindowsPath(arguments[1]) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION game{};
@@ -469,8 +483,7 @@ int main(int argc, char** argv) {
           "the game's window is found by its title");
     if (form == nullptr) {
         TerminateProcess(game.hProcess, 1);
-        std::printf("%d passed, %d failed\n", passed, failed);
-        return 1;
+        return Report();
     }
     Events& events = TheEvents();
     events.process = game.dwProcessId;
@@ -487,8 +500,7 @@ int main(int argc, char** argv) {
     Check(static_cast<bool>(table), "the window gives its client object");
     if (!table) {
         TerminateProcess(game.hProcess, 1);
-        std::printf("%d passed, %d failed\n", passed, failed);
-        return 1;
+        return Report();
     }
     SetForegroundWindow(form);
 
@@ -607,6 +619,5 @@ int main(int argc, char** argv) {
     CloseHandle(game.hThread);
     CloseHandle(game.hProcess);
     CoUninitialize();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return Report();
 }

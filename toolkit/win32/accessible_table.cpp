@@ -135,10 +135,16 @@ RECT RowPlace(const TForm::Peer& form, int row) {
     return place;
 }
 
+// A COM object: it ends through Release alone, so its destructor is private.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class Node final : public IAccessible, public IOleWindow {
 public:
     Node(std::shared_ptr<AccessibleTable::Link> link, Kind kind, int row = 0, int column = 0)
         : link_(std::move(link)), kind_(kind), row_(row), column_(column) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    Node(Node&&) = delete;
+    Node& operator=(Node&&) = delete;
 
     // ---- IUnknown ----
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
