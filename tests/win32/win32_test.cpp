@@ -14,6 +14,11 @@
 #include "toolkit/testing.h"
 #include "toolkit/win32/peers.h"
 
+// clang-format off
+#include <ole2.h>
+#include <oleacc.h>
+// clang-format on
+
 using toolkit::Application;
 using toolkit::TButton;
 using toolkit::TForm;
@@ -757,4 +762,169 @@ TEST_CASE("ProcessMessages handles what waits; the pause paints, and handles no 
     RECT waiting{};
     CHECK(GetUpdateRect(window, &waiting, FALSE) == FALSE);
     CHECK(PeekMessageW(&msg, window, kProbe, kProbe, PM_REMOVE) != FALSE);
+}
+
+namespace {
+
+VARIANT Self() {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+VARIANT Child(LONG id) {
+    VARIANT child{};
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+LONG RoleOf(IAccessible* object) {
+    VARIANT role{};
+    return SUCCEEDED(object->get_accRole(Self(), &role)) && role.vt == VT_I4 ? role.lVal : -1;
+}
+
+std::wstring NameOf(IAccessible* object) {
+    BSTR name = nullptr;
+    if (FAILED(object->get_accName(Self(), &name)) || name == nullptr) {
+        return {};
+    }
+    std::wstring text(name, SysStringLen(name));
+    SysFreeString(name);
+    return text;
+}
+
+RECT LocationOf(IAccessible* object) {
+    LONG left = 0;
+    LONG top = 0;
+    LONG width = 0;
+    LONG height = 0;
+    object->accLocation(&left, &top, &width, &height, Self());
+    return {left, top, left + width, top + height};
+}
+
+// A child object of an object, counted from 1; the caller releases it.
+IAccessible* ChildOf(IAccessible* object, LONG id) {
+    IDispatch* child = nullptr;
+    void* accessible = nullptr;
+    if (FAILED(object->get_accChild(Child(id), &child)) || child == nullptr) {
+        return nullptr;
+    }
+    child->QueryInterface(__uuidof(IAccessible), &accessible);
+    child->Release();
+    return static_cast<IAccessible*>(accessible);
+}
+
+// The window behind an accessible object, or null.
+HWND WindowBehind(IAccessible* object) {
+    HWND window = nullptr;
+    return SUCCEEDED(WindowFromAccessibleObject(object, &window)) ? window : nullptr;
+}
+
+}  // namespace
+
+TEST_CASE("to a screen reader the form is a table of its cells, each holding its button") {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* table = nullptr;
+    IAccessible* row = nullptr;
+    IAccessible* first = nullptr;
+    IAccessible* second = nullptr;
+    {
+        Fixture f;
+        void* object = nullptr;
+        REQUIRE(SUCCEEDED(AccessibleObjectFromWindow(
+            WindowOf(*f.form), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), &object)));
+        table = static_cast<IAccessible*>(object);
+        CHECK(RoleOf(table) == ROLE_SYSTEM_TABLE);
+        CHECK(NameOf(table) == L"Проба");
+        LONG count = 0;
+        CHECK(table->get_accChildCount(&count) == S_OK);
+        CHECK(count == 1);  // the two buttons share their top: one row of two cells
+        row = ChildOf(table, 1);
+        REQUIRE(row != nullptr);
+        CHECK(RoleOf(row) == ROLE_SYSTEM_ROW);
+        CHECK(row->get_accChildCount(&count) == S_OK);
+        CHECK(count == 2);
+        IDispatch* none = nullptr;
+        CHECK(row->get_accChild(Child(3), &none) == E_INVALIDARG);
+        CHECK(none == nullptr);
+        first = ChildOf(row, 1);
+        second = ChildOf(row, 2);
+        REQUIRE(first != nullptr);
+        REQUIRE(second != nullptr);
+        CHECK(RoleOf(first) == ROLE_SYSTEM_CELL);
+        CHECK(WindowBehind(first) == WindowOf(*f.form));
+
+        // Each cell is its button's place and holds the system's object of that button.
+        const auto holds = [&](IAccessible* cell, const TButton* button) {
+            LONG children = -1;
+            cell->get_accChildCount(&children);
+            if (button == nullptr) {
+                return children == 0 && NameOf(cell).empty();
+            }
+            IAccessible* inner = ChildOf(cell, 1);
+            const bool held = children == 1 && inner != nullptr &&
+                              WindowBehind(inner) == WindowOf(*button) &&
+                              NameOf(cell) == toolkit::win32::Widen(button->Caption);
+            if (inner != nullptr) {
+                inner->Release();
+            }
+            return held;
+        };
+        CHECK(holds(first, f.form->Button1));
+        CHECK(holds(second, f.form->Button2));
+        RECT button{};
+        GetWindowRect(WindowOf(*f.form->Button2), &button);
+        const RECT cell = LocationOf(second);
+        CHECK(EqualRect(&cell, &button) != FALSE);
+
+        // The focus leads from the table down to the focused button.
+        testing::Click(*f.form, 90, 35);
+        REQUIRE(testing::FocusedButton() == f.form->Button2);
+        VARIANT focus{};
+        CHECK(table->get_accFocus(&focus) == S_OK);
+        REQUIRE(focus.vt == VT_DISPATCH);
+        VariantClear(&focus);
+        CHECK(first->get_accFocus(&focus) == S_FALSE);
+        CHECK(second->get_accFocus(&focus) == S_OK);
+        REQUIRE(focus.vt == VT_DISPATCH);
+        void* focused = nullptr;
+        focus.pdispVal->QueryInterface(__uuidof(IAccessible), &focused);
+        VariantClear(&focus);
+        REQUIRE(focused != nullptr);
+        CHECK(WindowBehind(static_cast<IAccessible*>(focused)) == WindowOf(*f.form->Button2));
+        static_cast<IAccessible*>(focused)->Release();
+
+        // The cells follow the buttons: swapped, each holds the other; on one cell, the
+        // other is empty.
+        f.form->Button1->SetLeft(65);
+        f.form->Button2->SetLeft(10);
+        CHECK(holds(first, f.form->Button2));
+        CHECK(holds(second, f.form->Button1));
+        f.form->Button1->SetLeft(10);
+        CHECK(holds(first, f.form->Button1));
+        CHECK(holds(second, nullptr));
+        // A point on the empty cell is the cell itself.
+        const RECT empty = LocationOf(second);
+        VARIANT hit{};
+        CHECK(table->accHitTest(empty.left + 2, empty.top + 2, &hit) == S_OK);
+        CHECK(hit.vt == VT_DISPATCH);
+        VariantClear(&hit);
+        CHECK(second->accHitTest(empty.left + 2, empty.top + 2, &hit) == S_OK);
+        CHECK((hit.vt == VT_I4 && hit.lVal == CHILDID_SELF));
+    }
+    // The form is gone; what a reader still holds says so, and goes when released.
+    for (IAccessible* held : {table, row, first, second}) {
+        LONG count = 0;
+        CHECK(held->get_accChildCount(&count) == CO_E_OBJNOTCONNECTED);
+        VARIANT role{};
+        CHECK(held->get_accRole(Self(), &role) == CO_E_OBJNOTCONNECTED);
+        LONG left = 0;
+        CHECK(held->accLocation(&left, &left, &left, &left, Self()) == CO_E_OBJNOTCONNECTED);
+        VARIANT focus{};
+        CHECK(held->get_accFocus(&focus) == CO_E_OBJNOTCONNECTED);
+        CHECK(held->Release() == 0);
+    }
+    CoUninitialize();
 }

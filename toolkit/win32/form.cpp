@@ -8,6 +8,7 @@
 #include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
 #include "toolkit/rules.h"
+#include "toolkit/win32/accessible_table.h"
 #include "toolkit/win32/peers.h"
 
 namespace toolkit {
@@ -89,6 +90,9 @@ TForm::TForm() = default;
 
 TForm::~TForm() {
     // The controls are the window's children: they go first, then the window.
+    if (peer_) {
+        peer_->WithdrawTable();
+    }
     controls_.clear();
     peer_.reset();
 }
@@ -139,6 +143,7 @@ TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
 }
 
 TForm::Peer::~Peer() {
+    WithdrawTable();
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
     for (const auto& entry : fonts_) {
@@ -249,6 +254,10 @@ void TForm::Peer::Close() {
     if (Application.MainForm() == &owner_) {
         win32::TheSession().closed = true;
     }
+}
+
+void TForm::Peer::WithdrawTable() {
+    table_.reset();
 }
 
 bool TForm::Peer::IsOwnPoint(LPARAM lParam) const {
@@ -362,6 +371,17 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
+        case WM_GETOBJECT:
+            // A screen reader asks for the form's client object: the table of its buttons.
+            if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
+                if (!table_) {
+                    table_ = std::make_unique<win32::AccessibleTable>(*this);
+                }
+                if (const LRESULT answer = table_->Answer(wParam); answer != 0) {
+                    return answer;
+                }
+            }
+            break;
         case WM_CLOSE:
             // The close box, Alt+F4, the window menu, the taskbar, a window manager's request
             // under Wine: all come here, through the system's SC_CLOSE.
@@ -387,7 +407,9 @@ void ShowAndActivate(TForm::Peer& form) {
     form.ShowAndActivate();
 }
 
-void ShowGrid(TForm::Peer& /*form*/) {}
+void ShowGrid(TForm::Peer& form) {
+    win32::AccessibleTable::Changed(form.Handle());
+}
 
 }  // namespace backend
 

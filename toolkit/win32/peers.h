@@ -4,6 +4,7 @@
 // these knows its toolkit object.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "toolkit/win32/win32.h"
 
 namespace toolkit {
+
+namespace win32 {
+class AccessibleTable;
+}
 
 // The form's window: a top-level window sized by its client area, scaled with the dpi of its
 // monitor, activated once per run, and double-clicked only on its own area.
@@ -49,6 +54,10 @@ public:
     // A close request: the boxes go first, then the window.
     void Close();
 
+    // Assistive technology reads the form as a table (accessible_table.h): the buttons are
+    // about to go, and what readers hold of the table is to answer that the form is gone.
+    void WithdrawTable();
+
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -67,6 +76,7 @@ private:
     bool placing_ = false;  // while the toolkit itself places the window
     bool waitingForRestore_ = false;
     rules::PressPairing presses_;
+    std::unique_ptr<win32::AccessibleTable> table_;  // made when a reader first asks
 };
 
 // A BUTTON child window that also clicks on Enter.
