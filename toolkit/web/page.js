@@ -47,7 +47,8 @@ mergeInto(LibraryManager.library, {
       // What the program does with these keys, it does itself: arrows never scroll the page,
       // and Enter and Space reach a button, and Esc a box, only as the program's loop hands
       // them on, after its hook.
-      const ours = (vk >= 37 && vk <= 40) || vk === 13 || vk === 32 ||
+      // F2 (113) is the program's too: no browser's own use of it comes before the hook's.
+      const ours = (vk >= 37 && vk <= 40) || vk === 13 || vk === 32 || vk === 113 ||
           (vk === 27 && document.querySelector('dialog.box[open]') !== null);
       if (ours) {
         event.preventDefault();
