@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
@@ -38,6 +39,8 @@ void TForm::CreateWindowHandle() {
     for (TButton* button : InFocusOrder()) {
         button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_);
     }
+    // The table is read from the start; the toolkit tells only of its changes.
+    peer_->ShowGrid();
 }
 
 TForm::Peer::Peer(TForm& owner) : owner_(owner) {
@@ -92,6 +95,18 @@ void TForm::Peer::Press(TButton::Peer* tile, int mouseButton, int count) {
     }
 }
 
+void TForm::Peer::ShowGrid() {
+    const AccessibleGrid& grid = owner_.Grid();
+    std::vector<int> cells;
+    for (int row = 0; row < grid.Rows(); ++row) {
+        for (int column = 0; column < grid.Columns(); ++column) {
+            const TButton* button = grid.At(row, column);
+            cells.push_back(button != nullptr ? button->GetPeer()->Id() : 0);
+        }
+    }
+    page_form_grid(id_, grid.Rows(), grid.Columns(), cells.data());
+}
+
 namespace backend {
 
 void MoveFrame(TForm::Peer& /*form*/) {
@@ -106,7 +121,9 @@ void ShowAndActivate(TForm::Peer& form) {
     form.ShowAndActivate();
 }
 
-void ShowGrid(TForm::Peer& /*form*/) {}
+void ShowGrid(TForm::Peer& form) {
+    form.ShowGrid();
+}
 
 }  // namespace backend
 
