@@ -197,6 +197,7 @@ mergeInto(LibraryManager.library, {
     if (element) {
       element.remove();
       Page.elements[id] = null;
+      Page.grids[id] = undefined;
     }
   },
 
