@@ -40,6 +40,8 @@ void TForm::CreateWindowHandle() {
     for (TButton* button : InFocusOrder()) {
         button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_);
     }
+    // The table is read from the start; the toolkit tells only of its changes.
+    peer_->ShowGrid();
 }
 
 TForm::Peer::Peer(TForm& owner) : owner_(owner) {
@@ -105,6 +107,18 @@ void TForm::Peer::Press(TButton::Peer* tile, int mouseButton, int count) {
     }
 }
 
+void TForm::Peer::ShowGrid() {
+    const AccessibleGrid& grid = owner_.Grid();
+    std::vector<int> cells;
+    for (int row = 0; row < grid.Rows(); ++row) {
+        for (int column = 0; column < grid.Columns(); ++column) {
+            const TButton* button = grid.At(row, column);
+            cells.push_back(button != nullptr ? button->GetPeer()->Id() : 0);
+        }
+    }
+    page_form_grid(id_, grid.Rows(), grid.Columns(), cells.data());
+}
+
 namespace backend {
 
 void MoveFrame(TForm::Peer& /*form*/) {
@@ -119,7 +133,9 @@ void ShowAndActivate(TForm::Peer& form) {
     form.ShowAndActivate();
 }
 
-void ShowGrid(TForm::Peer& /*form*/) {}
+void ShowGrid(TForm::Peer& form) {
+    form.ShowGrid();
+}
 
 }  // namespace backend
 

@@ -44,6 +44,8 @@ void page_start();
 int page_form_create(const char* caption, int width, int height, const char* family, int size);
 void page_form_show(int form);
 void page_form_focus(int form);
+// The form's grid for assistive technology: rows × columns button ids, row by row, 0 for none.
+void page_form_grid(int form, int rows, int columns, const int* buttons);
 void page_element_remove(int element);
 int page_button_create(int form, const char* caption, int width, int height, const char* family,
                        int size);

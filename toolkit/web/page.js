@@ -15,6 +15,7 @@ mergeInto(LibraryManager.library, {
     // click follows; undefined when the last press was the mouse's.
     touched: undefined,
     waiting: [],  // callers of sdvigusha.idle(), until the loop next waits
+    grids: [],  // by the form's id: its grid's cells and the button each owns now
 
     add: function(element) {
       Page.elements.push(element);
@@ -47,7 +48,8 @@ mergeInto(LibraryManager.library, {
       // What the program does with these keys, it does itself: arrows never scroll the page,
       // and Enter and Space reach a button, and Esc a box, only as the program's loop hands
       // them on, after its hook.
-      const ours = (vk >= 37 && vk <= 40) || vk === 13 || vk === 32 ||
+      // F2 (113) is the program's too: no browser's own use of it comes before the hook's.
+      const ours = (vk >= 37 && vk <= 40) || vk === 13 || vk === 32 || vk === 113 ||
           (vk === 27 && document.querySelector('dialog.box[open]') !== null);
       if (ours) {
         event.preventDefault();
@@ -56,6 +58,38 @@ mergeInto(LibraryManager.library, {
       if (event.type === 'keydown') document.documentElement.classList.add('keyboard-used');
       Page.push(event.type === 'keydown' ? Page.KEY_DOWN : Page.KEY_UP, 0, vk,
                 Page.modifiers(event), 0);
+    },
+    // Gives each cell of a grid the button it wants, once a frame. Firefox applies a frame's
+    // changes of aria-owns in one pass, owner by owner in the order they first changed, and
+    // skips a button that another owner still holds: a cell that changed earlier in the frame
+    // and takes the button of one that changed later stays empty for good. So a button is
+    // given up in one frame and taken in a later one: a cell takes only a button no cell owns.
+    ownGrid: function(grid) {
+      grid.frame = 0;
+      if (!grid.form.isConnected) return;  // the form is gone
+      const owned = new Set(grid.owned);
+      let again = false;
+      grid.cells.forEach((cell, i) => {
+        const button = grid.wanted[i];
+        if (grid.owned[i] === 0 && button !== 0) {
+          if (owned.has(button)) {
+            again = true;
+          } else {
+            const element = Page.elements[button];
+            if (!element.id) element.id = 'button-' + button;
+            cell.setAttribute('aria-owns', element.id);
+            grid.owned[i] = button;
+          }
+        }
+      });
+      grid.cells.forEach((cell, i) => {
+        if (grid.owned[i] !== 0 && grid.owned[i] !== grid.wanted[i]) {
+          cell.removeAttribute('aria-owns');
+          grid.owned[i] = 0;
+          again = again || grid.wanted[i] !== 0;
+        }
+      });
+      if (again) grid.frame = requestAnimationFrame(() => Page.ownGrid(grid));
     },
     // What a finger at (x, y) presses: the tile whose square it is on, the client area itself
     // where it is on no tile (the margin, a gap, the blank), or null outside the client area
@@ -163,7 +197,44 @@ mergeInto(LibraryManager.library, {
     if (element) {
       element.remove();
       Page.elements[id] = null;
+      Page.grids[id] = undefined;
     }
+  },
+
+  // The table assistive technology reads: the client area as a grid, named by the caption, of
+  // `rows` rows of `columns` cells, each owning (aria-owns) the button that stands in it, its id
+  // in buttons[row * columns + column], or empty (0). The buttons stay where they are in the
+  // page and slide as they do; the rows and cells take no room and paint nothing. The cells
+  // follow at the next frames (Page.ownGrid).
+  page_form_grid__deps: ['$Page'],
+  page_form_grid: function(id, rows, columns, buttons) {
+    let grid = Page.grids[id];
+    if (grid === undefined) {
+      const form = Page.elements[id];
+      const client = form.querySelector('.client');
+      const caption = form.querySelector('.caption');
+      caption.id = 'caption-' + id;
+      client.setAttribute('role', 'grid');
+      client.setAttribute('aria-labelledby', caption.id);
+      grid = {form: form, cells: [], wanted: [], owned: [], frame: 0};
+      const lines = [];
+      for (let row = 0; row < rows; ++row) {
+        const line = document.createElement('div');
+        line.setAttribute('role', 'row');
+        for (let column = 0; column < columns; ++column) {
+          const cell = document.createElement('div');
+          cell.setAttribute('role', 'gridcell');
+          line.append(cell);
+          grid.cells.push(cell);
+          grid.owned.push(0);
+        }
+        lines.push(line);
+      }
+      client.prepend(...lines);
+      Page.grids[id] = grid;
+    }
+    grid.wanted = Array.from(HEAP32.subarray(buttons >> 2, (buttons >> 2) + grid.cells.length));
+    if (grid.frame === 0) grid.frame = requestAnimationFrame(() => Page.ownGrid(grid));
   },
 
   page_button_create__deps: ['$Page'],

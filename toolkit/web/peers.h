@@ -37,6 +37,8 @@ public:
     // A press on the form: on a tile, or on its own area (no tile), the `count`th of the
     // presses the browser counts together. Two on its own area are the form's double-click.
     void Press(TButton::Peer* tile, int mouseButton, int count);
+    // Tells the page which button is in which cell of the form's Grid() now.
+    void ShowGrid();
 
 private:
     void ActivateThenShow();
