@@ -40,8 +40,6 @@ void TForm::CreateWindowHandle() {
     for (TButton* button : InFocusOrder()) {
         button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_);
     }
-    // The table is read from the start; the toolkit tells only of its changes.
-    peer_->ShowGrid();
 }
 
 TForm::Peer::Peer(TForm& owner) : owner_(owner) {
@@ -94,6 +92,7 @@ void TForm::Peer::ShowState() {
         }
     }
     page_buttons_set(buttons.data(), static_cast<int>(buttons.size() / 4));
+    ShowGrid();
 }
 
 void TForm::Peer::Press(TButton::Peer* tile, int mouseButton, int count) {
@@ -134,7 +133,10 @@ void ShowAndActivate(TForm::Peer& form) {
 }
 
 void ShowGrid(TForm::Peer& form) {
-    form.ShowGrid();
+    // A hidden form's table goes to the page with the rest of its state when it shows.
+    if (form.Visible()) {
+        form.ShowGrid();
+    }
 }
 
 }  // namespace backend

@@ -8,7 +8,7 @@ import { enginesToTest, launch } from '../support/browser.mjs';
 import { openGame } from '../support/page.mjs';
 import { serve } from '../support/server.mjs';
 import { requireSite } from '../support/site.mjs';
-import { differences, keyForTile, slid, solvable, solve, solved } from '../support/solver.mjs';
+import { differences, keyForTile, slid, solvable, solve, solved } from '../../../testkit/solver.mjs';
 import { treeOf } from '../support/tree.mjs';
 
 const title = 'Сдвигуша by Drovnik';
