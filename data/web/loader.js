@@ -219,7 +219,9 @@ var Module = (function () {
     window.addEventListener('orientationchange', fit);
     coarse.addEventListener('change', fit);
     // The toolkit adds the form and shows it when the game starts, and adds a box to the page
-    // each time it opens one.
+    // each time it opens one. Each is fitted as it appears, before the frame that first draws
+    // it: fitted later, by the size observer, it would be drawn once at its own size and then
+    // jump to the scaled one.
     if (typeof ResizeObserver === 'function') {
         var sizes = new ResizeObserver(fit);
         sizes.observe(screen);
@@ -227,11 +229,14 @@ var Module = (function () {
             changes.forEach(function (change) {
                 change.addedNodes.forEach(function (node) {
                     if (node.nodeType === 1 && node.matches('dialog.box')) {
+                        fitBox(node);
                         sizes.observe(node);
                     }
                 });
             });
         }).observe(document.body, {childList: true});
+        new MutationObserver(fit).observe(screen,
+            {subtree: true, childList: true, attributes: true, attributeFilter: ['hidden']});
     }
 
     // Without the worker the game still plays, online only; a page that failed does not
