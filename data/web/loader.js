@@ -1,5 +1,5 @@
 // Runs before the game's own script, both inline at the end of the page: it loads the
-// WebAssembly itself, asked for at once, so that each way that can fail ends in one sentence
+// WebAssembly itself, asked for by the page's first script (ask.js), so that each way that can fail ends in one sentence
 // on the page instead of a blank or frozen board; it fits the board to a touch screen; once
 // the first board is painted it registers the service worker that keeps the game playable
 // offline, and drops it with its cache when the game cannot start.
@@ -126,7 +126,8 @@ var Module = (function () {
     // The WebAssembly is fetched and compiled while the game's script is read and run: the
     // answer checked first, as the sentences tell its faults apart.
     function compile() {
-        return fetch('sdvigusha.wasm', {credentials: 'same-origin'}).then(function (response) {
+        var answer = window.SDVIGUSHA_WASM || fetch('sdvigusha.wasm', {credentials: 'same-origin'});
+        return answer.then(function (response) {
             if (!response.ok) {
                 throw new Failure('missing', String(response.status));
             }
