@@ -96,6 +96,18 @@ function markTiles() {
     .observe(document, { childList: true, subtree: true });
 }
 
+// Before the page's scripts: the tasks over 50 ms from then on (Chromium's long tasks; Firefox
+// reports none).
+function watchLongTasks() {
+  window.longTasks = [];
+  if (!(PerformanceObserver.supportedEntryTypes ?? []).includes('longtask')) {
+    window.longTasks = null;
+    return;
+  }
+  new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((entry) => entry.duration)))
+    .observe({ type: 'longtask' });
+}
+
 // The paint timing entries since navigation: first contentful paint, the last of the fifteen
 // tiles' element timings, the largest contentful paint and what it was. null where this engine
 // has no such entries (Firefox: no element timing).
@@ -128,8 +140,10 @@ function paintTiming(page) {
 }
 
 async function measure(browser, url, engine) {
-  const { game, page, context } = await openGame(browser, url, { init: [markTiles] });
+  const { game, page, context } = await openGame(browser, url, { init: [markTiles, watchLongTasks] });
   await game.settle();
+  // Loading ends with the first board waiting for input.
+  const longTasks = await page.evaluate(() => window.longTasks && [...window.longTasks]);
   const frames = (await game.frames()).filter((frame) => frame.shown);
   const shuffled = frames.find((frame) => frame.position === game.last);
   const paint = await paintTiming(page);
@@ -144,6 +158,8 @@ async function measure(browser, url, engine) {
     firstBoard: shuffled?.now ?? NaN,
     firstPaint: frames[0]?.now ?? NaN,
     stamp: shuffled?.t ?? NaN,
+    longTasks: longTasks ? longTasks.length : NaN,
+    longest: longTasks ? Math.max(0, ...longTasks) : NaN,
   };
 
   // A slide: the positions painted and its first to last step.
@@ -364,6 +380,10 @@ for (const engine of enginesToTest()) {
   const missing = [['fcp', 'first contentful paint'], ['tiles', "element timing ('element')"], ['lcp', "largest contentful paint ('largest-contentful-paint')"]]
     .filter(([key]) => !seen.game[0].has[key]).map(([, what]) => what);
   if (missing.length) console.log(`  ${engine} has no ${missing.join(' and no ')} among its entry types: n/a`);
+  if (engine === 'chromium') {
+    row('loading: tasks over 50 ms', 'longTasks', '', '  (target: 0)');
+    row('loading: the longest of them (0: none)', 'longest', 'ms');
+  }
   row('slide, positions painted', 'positions', '', '  (target: 11)');
   row('slide, first to last step', 'slide', 'ms', '  (target: 125-208)');
   row('double-click to shuffled and waiting', 'shuffle', 'ms', '  (target: at most 100)');

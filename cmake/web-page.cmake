@@ -4,8 +4,8 @@
 # writes the same policy, for hosts that send it as a header, into _headers beside the page
 # (the format of hosts that read such a file; scripts/serve.mjs reads it too).
 #   cmake -DPAGE_TEMPLATE=index.html -DPAGE_DIR=dir -DTOOLKIT_STYLE=toolkit.css
-#         -DPAGE_STYLE=page.css -DLOADER_SCRIPT=loader.js -DGAME_SCRIPT=sdvigusha.js
-#         -P web-page.cmake
+#         -DPAGE_STYLE=page.css -DASK_SCRIPT=ask.js -DLOADER_SCRIPT=loader.js
+#         -DGAME_SCRIPT=sdvigusha.js -P web-page.cmake
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -44,13 +44,15 @@ endfunction()
 
 inline_text(${TOOLKIT_STYLE} style TOOLKIT_STYLE)
 inline_text(${PAGE_STYLE} style PAGE_STYLE)
+inline_text(${ASK_SCRIPT} script ASK_SCRIPT)
 inline_text(${LOADER_SCRIPT} script LOADER_SCRIPT)
 inline_text(${GAME_SCRIPT} script GAME_SCRIPT)
 policy_hash_of("${TOOLKIT_STYLE}" toolkit_style)
 policy_hash_of("${PAGE_STYLE}" page_style)
+policy_hash_of("${ASK_SCRIPT}" ask_script)
 policy_hash_of("${LOADER_SCRIPT}" loader_script)
 policy_hash_of("${GAME_SCRIPT}" game_script)
-set(scripts " ${loader_script} ${game_script}")
+set(scripts " ${ask_script} ${loader_script} ${game_script}")
 set(styles " ${toolkit_style} ${page_style}")
 
 # Everything from the site's own origin, and of scripts and styles only the page's own.

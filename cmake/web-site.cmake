@@ -10,11 +10,12 @@ set(page_dir ${PROJECT_SOURCE_DIR}/data/web)
 # _headers, the same policy for a host to send).
 set(page_build_dir ${PROJECT_BINARY_DIR}/page)
 set(page_inputs ${page_dir}/index.html ${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.css
-    ${page_dir}/page.css ${page_dir}/loader.js)
+    ${page_dir}/page.css ${page_dir}/ask.js ${page_dir}/loader.js)
 add_custom_command(OUTPUT ${page_build_dir}/index.html ${page_build_dir}/_headers
     COMMAND ${CMAKE_COMMAND} -DPAGE_TEMPLATE=${page_dir}/index.html -DPAGE_DIR=${page_build_dir}
             -DTOOLKIT_STYLE=${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.css
-            -DPAGE_STYLE=${page_dir}/page.css -DLOADER_SCRIPT=${page_dir}/loader.js
+            -DPAGE_STYLE=${page_dir}/page.css -DASK_SCRIPT=${page_dir}/ask.js
+            -DLOADER_SCRIPT=${page_dir}/loader.js
             -DGAME_SCRIPT=$<TARGET_FILE_DIR:sdvigusha>/sdvigusha.js
             -P ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
     DEPENDS ${page_inputs} sdvigusha ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake

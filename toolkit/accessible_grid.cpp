@@ -69,13 +69,19 @@ bool AccessibleGrid::Update() {
     std::vector<int>& distances = scratchDistances_;
     cells.assign(cells_.size(), nullptr);
     distances.assign(cells_.size(), std::numeric_limits<int>::max());
-    for (const auto& button : form_.Controls()) {
-        const auto [column, dx] = Nearest(lefts_, button->Left());
-        const auto [row, dy] = Nearest(tops_, button->Top());
-        const std::size_t index = row * lefts_.size() + column;
-        if (dx + dy < distances[index]) {
-            cells[index] = button.get();
-            distances[index] = dx + dy;
+    const auto& buttons = form_.Controls();
+    placed_.resize(buttons.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const TButton& button = *buttons[i];
+        Placed& place = placed_[i];
+        if (place.distance < 0 || place.left != button.Left() || place.top != button.Top()) {
+            const auto [column, dx] = Nearest(lefts_, button.Left());
+            const auto [row, dy] = Nearest(tops_, button.Top());
+            place = {button.Left(), button.Top(), row * lefts_.size() + column, dx + dy};
+        }
+        if (place.distance < distances[place.cell]) {
+            cells[place.cell] = buttons[i].get();
+            distances[place.cell] = place.distance;
         }
     }
     if (cells == cells_) {

@@ -48,6 +48,15 @@ private:
     std::vector<int> lefts_;       // the columns' lefts, ascending
     std::vector<int> tops_;        // the rows' tops, ascending
     std::vector<TButton*> cells_;  // row by row
+    // Each button's place when last read, in the form's order: only a button that moved since
+    // is placed anew.
+    struct Placed {
+        int left = 0;
+        int top = 0;
+        std::size_t cell = 0;
+        int distance = -1;  // none yet
+    };
+    std::vector<Placed> placed_;
     std::vector<TButton*> scratchCells_;
     std::vector<int> scratchDistances_;
 };

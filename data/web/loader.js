@@ -1,5 +1,5 @@
 // Runs before the game's own script, both inline at the end of the page: it loads the
-// WebAssembly itself, asked for at once, so that each way that can fail ends in one sentence
+// WebAssembly itself, asked for by the page's first script (ask.js), so that each way that can fail ends in one sentence
 // on the page instead of a blank or frozen board; it fits the board to a touch screen; once
 // the first board is painted it registers the service worker that keeps the game playable
 // offline, and drops it with its cache when the game cannot start.
@@ -126,7 +126,8 @@ var Module = (function () {
     // The WebAssembly is fetched and compiled while the game's script is read and run: the
     // answer checked first, as the sentences tell its faults apart.
     function compile() {
-        return fetch('sdvigusha.wasm', {credentials: 'same-origin'}).then(function (response) {
+        var answer = window.SDVIGUSHA_WASM || fetch('sdvigusha.wasm', {credentials: 'same-origin'});
+        return answer.then(function (response) {
             if (!response.ok) {
                 throw new Failure('missing', String(response.status));
             }
@@ -219,7 +220,9 @@ var Module = (function () {
     window.addEventListener('orientationchange', fit);
     coarse.addEventListener('change', fit);
     // The toolkit adds the form and shows it when the game starts, and adds a box to the page
-    // each time it opens one.
+    // each time it opens one. Each is fitted as it appears, before the frame that first draws
+    // it: fitted later, by the size observer, it would be drawn once at its own size and then
+    // jump to the scaled one.
     if (typeof ResizeObserver === 'function') {
         var sizes = new ResizeObserver(fit);
         sizes.observe(screen);
@@ -227,11 +230,14 @@ var Module = (function () {
             changes.forEach(function (change) {
                 change.addedNodes.forEach(function (node) {
                     if (node.nodeType === 1 && node.matches('dialog.box')) {
+                        fitBox(node);
                         sizes.observe(node);
                     }
                 });
             });
         }).observe(document.body, {childList: true});
+        new MutationObserver(fit).observe(screen,
+            {subtree: true, childList: true, attributes: true, attributeFilter: ['hidden']});
     }
 
     // Without the worker the game still plays, online only; a page that failed does not

@@ -334,13 +334,13 @@ describe('serve.mjs', () => {
             // Each piece inline is allowed by its hash, and nothing inline else.
             assert.ok(!meta.includes('unsafe-inline'), meta);
             const inline = [...page.matchAll(/<(script|style)>([\s\S]*?)<\/\1>/g)];
-            assert.equal(inline.length, 4);
+            assert.equal(inline.length, 5);
             const directive = (name) => meta.split('; ').find((d) => d.startsWith(`${name} `));
             for (const [, tag, text] of inline) {
                 const hash = `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
                 assert.ok(directive(`${tag}-src`).includes(hash), `${tag}: ${hash}`);
             }
-            assert.equal(directive('script-src').split(' ').length, 4, 'two scripts\' hashes');
+            assert.equal(directive('script-src').split(' ').length, 5, 'three scripts\' hashes');
             assert.equal(directive('style-src').split(' ').length, 3, 'two styles\' hashes');
 
             const served = await startServer({root: built});

@@ -697,8 +697,12 @@ for (const engine of enginesToTest()) {
                             await page.goto(server.url, {waitUntil: 'load'});
                             await waitForGame(page);
                             await assertFitted(page, 'as opened');
+                            assert.deepEqual(await layoutShifts(page), [],
+                                'the board is drawn at its final size from its first frame');
                             await openBox(page);
                             await assertBoxSeen(page, 'as opened');
+                            assert.deepEqual(await layoutShifts(page), [],
+                                'the box is drawn at its final size from its first frame');
                             // The phone turned the other way up, the box still open.
                             await page.setViewport({width: height, height: width, ...phone});
                             await frames(page);
@@ -772,6 +776,25 @@ async function assertFitted(page, when) {
     const spare = Math.min(width - (right - left), height - (bottom - top));
     assert.ok(spare >= 8 && spare <= 40, `${when}: spare ${spare} px`);
     assert.ok(box.client > 235 * 1.3, `${when}: the board grew: ${box.client}`);
+}
+
+// The layout shifts since the page was opened, as the engine reports them to the page: what
+// moved, from where to where.
+function layoutShifts(page) {
+    return page.evaluate(() => new Promise((done) => {
+        const seen = [];
+        const observer = new PerformanceObserver((list) => seen.push(...list.getEntries()));
+        observer.observe({type: 'layout-shift', buffered: true});
+        // Buffered entries come in a task of their own.
+        setTimeout(() => {
+            seen.push(...observer.takeRecords());
+            observer.disconnect();
+            const place = (rect) => [rect.x, rect.y, rect.width, rect.height].map(Math.round).join(' ');
+            done(seen.map((entry) => entry.sources.map((source) =>
+                `${source.node?.id || source.node?.className || source.node?.nodeName}: ` +
+                `${place(source.previousRect)} to ${place(source.currentRect)}`).join(', ')));
+        }, 50);
+    }));
 }
 
 // A message box, made as the toolkit makes one.
