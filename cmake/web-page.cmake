@@ -9,25 +9,13 @@
 
 cmake_minimum_required(VERSION 3.22)
 
-# A SHA-256 in hex as a policy names it: 'sha256-' and the 32 bytes in base64.
+include(${CMAKE_CURRENT_LIST_DIR}/sha256-base64.cmake)
+
+# A text's hash as a policy names it, quoted.
 function(policy_hash_of text out)
     string(SHA256 hex "${text}")
-    set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-    # Three bytes make four characters: with a zero byte after them the 32 make eleven groups,
-    # whose last character, the zero byte's alone, is the padding.
-    set(bytes "${hex}00")
-    set(encoded "")
-    foreach(start RANGE 0 60 6)
-        string(SUBSTRING "${bytes}" ${start} 6 group)
-        math(EXPR value "0x${group}")
-        foreach(shift 18 12 6 0)
-            math(EXPR index "(${value} >> ${shift}) & 63")
-            string(SUBSTRING "${alphabet}" ${index} 1 character)
-            string(APPEND encoded "${character}")
-        endforeach()
-    endforeach()
-    string(SUBSTRING "${encoded}" 0 43 encoded)
-    set(${out} "'sha256-${encoded}='" PARENT_SCOPE)
+    sha256_base64(${hex} hash)
+    set(${out} "'${hash}'" PARENT_SCOPE)
 endfunction()
 
 # A file's text as it goes between its tags: whole, and unable to end them early.

@@ -19,6 +19,7 @@ add_custom_command(OUTPUT ${page_build_dir}/index.html ${page_build_dir}/_header
             -DGAME_SCRIPT=$<TARGET_FILE_DIR:sdvigusha>/sdvigusha.js
             -P ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
     DEPENDS ${page_inputs} sdvigusha ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/sha256-base64.cmake
     COMMENT "Making the site's page"
     VERBATIM)
 
@@ -51,6 +52,7 @@ add_custom_command(OUTPUT ${site_outputs}
             -P ${PROJECT_SOURCE_DIR}/cmake/web-site-assemble.cmake
     DEPENDS ${site_depends} ${page_dir}/sw.js.in
             ${PROJECT_SOURCE_DIR}/cmake/web-site-assemble.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/sha256-base64.cmake
     COMMENT "Assembling the site in ${SDVIGUSHA_SITE_DIR}"
     VERBATIM)
 add_custom_target(site ALL DEPENDS ${site_outputs})

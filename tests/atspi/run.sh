@@ -1,36 +1,15 @@
 #!/usr/bin/env bash
-# The game as a screen reader sees it: on a private Xvfb, under a D-Bus session of its own
-# with the accessibility bus, read through AT-SPI alone:
-#   run.sh EXECUTABLE SOURCE_DIR
+# The game as a screen reader sees it: under a D-Bus session of its own with the accessibility
+# bus, read through AT-SPI alone, on the display with-xvfb.sh gives:
+#   with-xvfb.sh run.sh EXECUTABLE SOURCE_DIR
 set -euo pipefail
 executable=$1
 source_dir=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# On the private X server with-xvfb.sh starts; the rest is this test's own.
 dir=$(mktemp -d)
-xvfb=
-cleanup() {
-    if [[ -n "$xvfb" ]]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$dir/display" \
-    >/dev/null 2>"$dir/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do
-    [[ -s "$dir/display" ]] && break
-    sleep 0.05
-done
-if [[ ! -s "$dir/display" ]]; then
-    echo "Xvfb did not start:" >&2
-    cat "$dir/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$(head -n 1 "$dir/display")"
+trap 'rm -rf "$dir"' EXIT
 export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config
 mkdir -p "$XDG_CONFIG_HOME"
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
