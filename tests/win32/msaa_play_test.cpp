@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "testkit/msaa.h"
 #include "testkit/positions.h"
 #include "testkit/solver.h"
 
@@ -30,6 +31,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using msaa::Location;
+using msaa::Name;
+using msaa::Ref;
+using msaa::Role;
+using msaa::Self;
+using msaa::State;
 constexpr std::wstring_view kCaption = L"Сдвигуша by Drovnik";
 constexpr std::wstring_view kCongratulation = L"Поздравляю!";
 constexpr int kSide = 4;
@@ -93,77 +100,6 @@ bool WaitFor(const std::function<bool()>& condition) {
         Pump(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-// An owned COM reference.
-template <typename Interface>
-class Ref {
-public:
-    Ref() = default;
-    explicit Ref(Interface* object) : object_(object) {}
-    ~Ref() { Reset(); }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept {
-        std::swap(object_, other.object_);
-        return *this;
-    }
-    void Reset() {
-        if (object_ != nullptr) {
-            std::exchange(object_, nullptr)->Release();
-        }
-    }
-    Interface* operator->() const { return object_; }
-    [[nodiscard]] Interface* Get() const { return object_; }
-    explicit operator bool() const { return object_ != nullptr; }
-
-private:
-    Interface* object_ = nullptr;
-};
-
-VARIANT Self() {
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    return self;
-}
-
-LONG Role(IAccessible* object) {
-    VARIANT role{};
-    if (FAILED(object->get_accRole(Self(), &role)) || role.vt != VT_I4) {
-        return -1;
-    }
-    return role.lVal;
-}
-
-LONG State(IAccessible* object) {
-    VARIANT state{};
-    if (FAILED(object->get_accState(Self(), &state)) || state.vt != VT_I4) {
-        return -1;
-    }
-    return state.lVal;
-}
-
-std::wstring Name(IAccessible* object) {
-    BSTR name = nullptr;
-    if (FAILED(object->get_accName(Self(), &name)) || name == nullptr) {
-        return {};
-    }
-    std::wstring text(name, SysStringLen(name));
-    SysFreeString(name);
-    return text;
-}
-
-RECT Location(IAccessible* object) {
-    LONG left = 0;
-    LONG top = 0;
-    LONG width = 0;
-    LONG height = 0;
-    if (FAILED(object->accLocation(&left, &top, &width, &height, Self()))) {
-        return {};
-    }
-    return {left, top, left + width, top + height};
 }
 
 // The children as objects, through AccessibleChildren, as a reader walks a tree.

@@ -14,10 +14,8 @@
 #include "toolkit/testing.h"
 #include "toolkit/win32/peers.h"
 
-// clang-format off
-#include <ole2.h>
-#include <oleacc.h>
-// clang-format on
+// After the toolkit's headers, which have windows.h's names as constants of their own.
+#include "testkit/msaa.h"
 
 using toolkit::Application;
 using toolkit::TButton;
@@ -766,42 +764,11 @@ TEST_CASE("ProcessMessages handles what waits; the pause paints, and handles no 
 
 namespace {
 
-VARIANT Self() {
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    return self;
-}
-
 VARIANT Child(LONG id) {
     VARIANT child{};
     child.vt = VT_I4;
     child.lVal = id;
     return child;
-}
-
-LONG RoleOf(IAccessible* object) {
-    VARIANT role{};
-    return SUCCEEDED(object->get_accRole(Self(), &role)) && role.vt == VT_I4 ? role.lVal : -1;
-}
-
-std::wstring NameOf(IAccessible* object) {
-    BSTR name = nullptr;
-    if (FAILED(object->get_accName(Self(), &name)) || name == nullptr) {
-        return {};
-    }
-    std::wstring text(name, SysStringLen(name));
-    SysFreeString(name);
-    return text;
-}
-
-RECT LocationOf(IAccessible* object) {
-    LONG left = 0;
-    LONG top = 0;
-    LONG width = 0;
-    LONG height = 0;
-    object->accLocation(&left, &top, &width, &height, Self());
-    return {left, top, left + width, top + height};
 }
 
 // A child object of an object, counted from 1; the caller releases it.
@@ -836,14 +803,14 @@ TEST_CASE("to a screen reader the form is a table of its cells, each holding its
         REQUIRE(SUCCEEDED(AccessibleObjectFromWindow(
             WindowOf(*f.form), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), &object)));
         table = static_cast<IAccessible*>(object);
-        CHECK(RoleOf(table) == ROLE_SYSTEM_TABLE);
-        CHECK(NameOf(table) == L"Проба");
+        CHECK(msaa::Role(table) == ROLE_SYSTEM_TABLE);
+        CHECK(msaa::Name(table) == L"Проба");
         LONG count = 0;
         CHECK(table->get_accChildCount(&count) == S_OK);
         CHECK(count == 1);  // the two buttons share their top: one row of two cells
         row = ChildOf(table, 1);
         REQUIRE(row != nullptr);
-        CHECK(RoleOf(row) == ROLE_SYSTEM_ROW);
+        CHECK(msaa::Role(row) == ROLE_SYSTEM_ROW);
         CHECK(row->get_accChildCount(&count) == S_OK);
         CHECK(count == 2);
         IDispatch* none = nullptr;
@@ -853,7 +820,7 @@ TEST_CASE("to a screen reader the form is a table of its cells, each holding its
         second = ChildOf(row, 2);
         REQUIRE(first != nullptr);
         REQUIRE(second != nullptr);
-        CHECK(RoleOf(first) == ROLE_SYSTEM_CELL);
+        CHECK(msaa::Role(first) == ROLE_SYSTEM_CELL);
         CHECK(WindowBehind(first) == WindowOf(*f.form));
 
         // Each cell is its button's place and holds the system's object of that button.
@@ -861,12 +828,12 @@ TEST_CASE("to a screen reader the form is a table of its cells, each holding its
             LONG children = -1;
             cell->get_accChildCount(&children);
             if (button == nullptr) {
-                return children == 0 && NameOf(cell).empty();
+                return children == 0 && msaa::Name(cell).empty();
             }
             IAccessible* inner = ChildOf(cell, 1);
             const bool held = children == 1 && inner != nullptr &&
                               WindowBehind(inner) == WindowOf(*button) &&
-                              NameOf(cell) == toolkit::win32::Widen(button->Caption);
+                              msaa::Name(cell) == toolkit::win32::Widen(button->Caption);
             if (inner != nullptr) {
                 inner->Release();
             }
@@ -876,7 +843,7 @@ TEST_CASE("to a screen reader the form is a table of its cells, each holding its
         CHECK(holds(second, f.form->Button2));
         RECT button{};
         GetWindowRect(WindowOf(*f.form->Button2), &button);
-        const RECT cell = LocationOf(second);
+        const RECT cell = msaa::Location(second);
         CHECK(EqualRect(&cell, &button) != FALSE);
 
         // The focus leads from the table down to the focused button.
@@ -906,7 +873,7 @@ TEST_CASE("to a screen reader the form is a table of its cells, each holding its
         CHECK(holds(first, f.form->Button1));
         CHECK(holds(second, nullptr));
         // A point on the empty cell is the cell itself.
-        const RECT empty = LocationOf(second);
+        const RECT empty = msaa::Location(second);
         VARIANT hit{};
         CHECK(table->accHitTest(empty.left + 2, empty.top + 2, &hit) == S_OK);
         CHECK(hit.vt == VT_DISPATCH);
@@ -919,9 +886,9 @@ TEST_CASE("to a screen reader the form is a table of its cells, each holding its
         LONG count = 0;
         CHECK(held->get_accChildCount(&count) == CO_E_OBJNOTCONNECTED);
         VARIANT role{};
-        CHECK(held->get_accRole(Self(), &role) == CO_E_OBJNOTCONNECTED);
+        CHECK(held->get_accRole(msaa::Self(), &role) == CO_E_OBJNOTCONNECTED);
         LONG left = 0;
-        CHECK(held->accLocation(&left, &left, &left, &left, Self()) == CO_E_OBJNOTCONNECTED);
+        CHECK(held->accLocation(&left, &left, &left, &left, msaa::Self()) == CO_E_OBJNOTCONNECTED);
         VARIANT focus{};
         CHECK(held->get_accFocus(&focus) == CO_E_OBJNOTCONNECTED);
         CHECK(held->Release() == 0);
