@@ -23,6 +23,7 @@ from gi.repository import GLib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wm"))
 import board  # noqa: E402
 import xdriver  # noqa: E402
+from results import Results  # noqa: E402
 from xdriver import Timeout  # noqa: E402
 
 TITLE = "Сдвигуша by Drovnik"
@@ -37,21 +38,6 @@ class Wait:
         self.condition = condition
         self.timeout = timeout
         self.what = what
-
-
-class Results:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, name, ok, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok       {name}", flush=True)
-        else:
-            self.failed += 1
-            print(f"FAILED   {name}{': ' + detail if detail else ''}", flush=True)
-        return ok
 
 
 def run_in_main_loop(script, results):
