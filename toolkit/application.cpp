@@ -1,18 +1,55 @@
-// What every platform's application does alike: building forms from their descriptions, and
-// releasing them.
+// What every platform's application does alike: setting up the window system, building forms
+// from their descriptions, running the loop, and releasing them.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "toolkit/accessible_grid.h"
+#include "toolkit/backend.h"
 #include "toolkit/description.h"
 #include "toolkit/form_builder.h"
+#include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
 
 TApplication Application;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() {
+    // Run releases the forms and the window system while it stands. What is left here
+    // outlives main, when the platform's own statics may be gone: it goes with the ending
+    // process.
+    for (auto& form : forms_) {
+        static_cast<void>(form.release());
+    }
+    static_cast<void>(peer_.release());
+}
+
+void TApplication::Initialize() {
+    if (!peer_) {
+        peer_ = backend::Open();
+    }
+}
+
+void TApplication::Run() {
+    if (TForm* main = MainForm(); main != nullptr && main->GetPeer() != nullptr) {
+        main->ShowAndActivate();
+        // The first shuffle runs before the loop; a window closed during it leaves no loop to
+        // run.
+        peer_->RunLoop(*main);
+    }
+    ReleaseForms();
+    peer_.reset();
+}
+
+void TApplication::ProcessMessages() {
+    if (peer_) {
+        peer_->ProcessMessages();
+    }
+}
 
 void TApplication::Adopt(std::unique_ptr<TForm> form, const TFormClass& formClass) {
     try {
@@ -41,18 +78,18 @@ void TApplication::ReleaseForms() {
     forms_.clear();
 }
 
-void TForm::ActivateOnce() {
-    if (activated_) {
-        return;
-    }
-    activated_ = true;
-    if (const TNotifyEvent onActivate = OnActivate) {
-        onActivate();
-    }
-}
-
 TButton& TForm::AddButton() {
     return *controls_.emplace_back(std::make_unique<TButton>(*this));
 }
+
+namespace testing {
+
+void ShowMainForm() {
+    if (TForm* main = Application.MainForm()) {
+        main->ShowAndActivate();
+    }
+}
+
+}  // namespace testing
 
 }  // namespace toolkit

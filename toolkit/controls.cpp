@@ -2,6 +2,8 @@
 // native peer, once there is one.
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "toolkit/accessible_grid.h"
 #include "toolkit/backend.h"
@@ -9,10 +11,44 @@
 
 namespace toolkit {
 
+namespace {
+
+// The controls in their focus order, in which their native peers are made.
+std::vector<TButton*> InFocusOrder(const TForm& form) {
+    std::vector<TButton*> ordered;
+    ordered.reserve(form.Controls().size());
+    for (const auto& control : form.Controls()) {
+        ordered.push_back(control.get());
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
+    return ordered;
+}
+
+}  // namespace
+
+TButton::TButton(TForm& owner) : owner_(owner) {}
+
+TButton::~TButton() = default;
+
+TForm::TForm() = default;
+
+TForm::~TForm() = default;
+
+void TForm::CreateWindowHandle() {
+    // A form needs the window system.
+    Application.Initialize();
+    peer_ = Application.GetPeer()->MakeForm(*this);
+    for (TButton* button : InFocusOrder(*this)) {
+        button->peer_ = peer_->MakeButton(*button);
+    }
+    peer_->ButtonsMade();
+}
+
 void TButton::SetLeft(int value) {
     left_ = value;
     if (peer_) {
-        backend::Move(*peer_);
+        peer_->Move();
         owner_.UpdateGrid();
     }
 }
@@ -20,7 +56,7 @@ void TButton::SetLeft(int value) {
 void TButton::SetTop(int value) {
     top_ = value;
     if (peer_) {
-        backend::Move(*peer_);
+        peer_->Move();
         owner_.UpdateGrid();
     }
 }
@@ -28,58 +64,70 @@ void TButton::SetTop(int value) {
 void TButton::SetEnabled(bool value) {
     enabled_ = value;
     if (peer_) {
-        backend::Enable(*peer_, value);
+        peer_->Enable(value);
     }
 }
 
 void TButton::SetFocus() {
     if (peer_) {
-        backend::Focus(*peer_);
+        peer_->Focus();
     }
 }
 
 void TForm::SetLeft(int value) {
     left_ = value;
     if (peer_) {
-        backend::MoveFrame(*peer_);
+        peer_->MoveFrame();
     }
 }
 
 void TForm::SetTop(int value) {
     top_ = value;
     if (peer_) {
-        backend::MoveFrame(*peer_);
+        peer_->MoveFrame();
     }
 }
 
 void TForm::SetIcon(const char* const xpm[]) {
     icon_ = xpm;
     if (peer_) {
-        backend::ShowIcon(*peer_);
+        peer_->ShowIcon();
     }
 }
 
 void TForm::UpdateGrid() {
     if (grid_ && grid_->Update() && peer_) {
-        backend::ShowGrid(*peer_);
+        peer_->ShowGrid();
     }
 }
 
 void TForm::ShowAndActivate() {
     if (peer_) {
-        backend::ShowAndActivate(*peer_);
+        peer_->Show();
     }
 }
 
-std::vector<TButton*> TForm::InFocusOrder() const {
-    std::vector<TButton*> ordered;
-    ordered.reserve(controls_.size());
-    for (const auto& control : controls_) {
-        ordered.push_back(control.get());
+void TForm::Shown(bool minimised) {
+    awaitingRestore_ = minimised;
+    if (!minimised) {
+        ActivateOnce();
     }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
-    return ordered;
+}
+
+void TForm::Restored() {
+    if (std::exchange(awaitingRestore_, false)) {
+        ActivateOnce();
+    }
+}
+
+void TForm::ActivateOnce() {
+    if (activated_) {
+        return;
+    }
+    activated_ = true;
+    if (const TNotifyEvent onActivate = OnActivate) {
+        onActivate();
+    }
 }
 
 }  // namespace toolkit

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include "toolkit/backend.h"
 #include "toolkit/testing.h"
@@ -43,8 +44,10 @@ void ShowMessage(std::string_view text) {
         sink(text);
         return;
     }
+    // A box needs the window system.
+    Application.Initialize();
     ++OpenBoxes();
-    backend::ShowMessageBox(Application.Title, text);
+    Application.GetPeer()->ShowMessageBox(Application.Title, text);
     --OpenBoxes();
 }
 
@@ -61,8 +64,12 @@ void Sleep(unsigned /*milliseconds*/) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(tick);
     // No events are handled during a slide, yet each of its steps must be seen: paint now.
-    backend::PaintPendingChanges();
-    backend::WaitUntil(end);
+    if (backend::Platform* platform = Application.GetPeer()) {
+        platform->PaintPendingChanges();
+        platform->WaitUntil(end);
+    } else {
+        std::this_thread::sleep_until(end);
+    }
 }
 
 void Randomize() {
@@ -96,7 +103,9 @@ void InterceptPauses(std::function<void()> onPause) {
 }
 
 void PaintPendingChanges() {
-    backend::PaintPendingChanges();
+    if (backend::Platform* platform = Application.GetPeer()) {
+        platform->PaintPendingChanges();
+    }
 }
 
 void SeedRandom(std::uint64_t seed) {

@@ -21,6 +21,13 @@ namespace testing {
 void ShowMainForm();  // a seam for tests; see testing.h
 }
 
+// Each platform's native objects, behind these (backend.h).
+namespace backend {
+class ButtonPeer;
+class FormPeer;
+class Platform;
+}  // namespace backend
+
 // ---- Key messages, as the application-wide hook sees them ----
 
 inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;  // a press, auto-repeats included
@@ -109,9 +116,8 @@ public:
 
     [[nodiscard]] TForm& Owner() const { return owner_; }
 
-    // The native control, defined by each backend; null until the form is created.
-    class Peer;
-    [[nodiscard]] Peer* GetPeer() const { return peer_.get(); }
+    // The native control; null until the form is created.
+    [[nodiscard]] backend::ButtonPeer* GetPeer() const { return peer_.get(); }
 
 private:
     friend class TForm;
@@ -119,7 +125,7 @@ private:
     int left_ = 0;
     int top_ = 0;
     bool enabled_ = true;
-    std::unique_ptr<Peer> peer_;
+    std::unique_ptr<backend::ButtonPeer> peer_;
 };
 
 // ---- Form ----
@@ -185,9 +191,8 @@ public:
     }
     TButton& AddButton();
 
-    // The native window, defined by each backend; null until the form is created.
-    class Peer;
-    [[nodiscard]] Peer* GetPeer() const { return peer_.get(); }
+    // The native window; null until the form is created.
+    [[nodiscard]] backend::FormPeer* GetPeer() const { return peer_.get(); }
 
     // Makes the native window and its controls from the design properties. The application
     // does this once the description is read.
@@ -199,24 +204,32 @@ public:
 private:
     friend class TApplication;
     friend class TButton;
+    friend class backend::FormPeer;  // hands its backend's events on to the form
     // Tells the backend when a button's move changed the table.
     void UpdateGrid();
     std::unique_ptr<AccessibleGrid> grid_;
     friend void testing::ShowMainForm();
-    // Shows the window and raises OnActivate, unless it starts minimised.
+    // Shows the window; it is activated as soon as it is on view (Shown).
     void ShowAndActivate();
-    // Raises OnActivate the first time only. Every platform reports activations again (after a
-    // box closes, after switching programs); the form is activated once per run.
+    // The window is on the screen: activated now, or, shown minimised, when first restored.
+    // Every platform reports activations again (after a box closes, after switching
+    // programs); the form is activated once per run.
+    void Shown(bool minimised);
+    void Restored();
     void ActivateOnce();
     bool activated_ = false;
-    // The controls in their focus order, in which each backend makes their native peers.
-    [[nodiscard]] std::vector<TButton*> InFocusOrder() const;
+    bool awaitingRestore_ = false;
+    // The user moved the window: Left and Top follow it.
+    void Moved(int left, int top) {
+        left_ = left;
+        top_ = top;
+    }
 
     int left_ = 0;
     int top_ = 0;
     const char* const* icon_ = nullptr;
     // Declared first, so destroyed last: the controls' native peers go before their window.
-    std::unique_ptr<Peer> peer_;
+    std::unique_ptr<backend::FormPeer> peer_;
     std::vector<std::unique_ptr<TButton>> controls_;
 };
 
@@ -307,13 +320,13 @@ public:
         return forms_.empty() ? nullptr : forms_.front().get();
     }
 
-    // Each backend's own state.
-    class Peer;
+    // The window system, once Initialize has set it up; null before, and after Run.
+    [[nodiscard]] backend::Platform* GetPeer() const { return peer_.get(); }
 
 private:
     void Adopt(std::unique_ptr<TForm> form, const TFormClass& formClass);
 
-    std::unique_ptr<Peer> peer_;
+    std::unique_ptr<backend::Platform> peer_;
     std::vector<std::unique_ptr<TForm>> forms_;
 };
 

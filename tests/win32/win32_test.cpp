@@ -108,11 +108,11 @@ int Scaled(int logical) {
 }
 
 HWND WindowOf(const TForm& form) {
-    return form.GetPeer()->Handle();
+    return toolkit::backend::PeerOf<toolkit::win32::FormPeer>(form)->Handle();
 }
 
 HWND WindowOf(const TButton& button) {
-    return button.GetPeer()->Handle();
+    return toolkit::backend::PeerOf<toolkit::win32::ButtonPeer>(button)->Handle();
 }
 
 RECT ClientPlace(const TButton& button) {

@@ -1,13 +1,13 @@
 // The application with no window system: its loop runs what the tests post, and keys go where
 // a window system would send them.
 
+#include <memory>
 #include <thread>
 #include <utility>
 
 #include "toolkit/backend.h"
 #include "toolkit/null/peers.h"
 #include "toolkit/rules.h"
-#include "toolkit/testing.h"
 
 namespace toolkit {
 
@@ -28,7 +28,7 @@ void ActOnKey(bool press, std::uintptr_t vk, bool repeat) {
         }
         return;
     }
-    TButton::Peer* focused = session.focused;
+    null::ButtonPeer* focused = session.focused;
     if (vk == VK_SPACE) {
         if (press && !repeat) {
             session.spacePressedOn = focused;
@@ -60,48 +60,22 @@ bool null::RunPosted() {
     return !actions.empty();
 }
 
-TApplication::TApplication() = default;
+std::unique_ptr<backend::Platform> backend::Open() {
+    return std::make_unique<null::Platform>();
+}
 
-TApplication::~TApplication() = default;
-
-void TApplication::Initialize() {
-    if (!peer_) {
-        peer_ = std::make_unique<Peer>();
+void null::Platform::RunLoop(TForm& /*main*/) {
+    // Nothing but what was posted can ever arrive: the run ends when that is done.
+    while (RunPosted()) {
     }
 }
 
-void TApplication::Run() {
-    if (TForm* main = MainForm(); main != nullptr && main->GetPeer() != nullptr) {
-        main->ShowAndActivate();
-        // Nothing but what was posted can ever arrive: the run ends when that is done.
-        while (null::RunPosted()) {
-        }
-    }
-    ReleaseForms();
+void null::Platform::ProcessMessages() {
+    RunPosted();
 }
 
-void TApplication::ProcessMessages() {
-    null::RunPosted();
-}
-
-namespace backend {
-
-void PaintPendingChanges() {}
-
-void WaitUntil(std::chrono::steady_clock::time_point deadline) {
+void null::Platform::WaitUntil(std::chrono::steady_clock::time_point deadline) {
     std::this_thread::sleep_until(deadline);
 }
-
-}  // namespace backend
-
-namespace testing {
-
-void ShowMainForm() {
-    if (TForm* main = Application.MainForm()) {
-        main->ShowAndActivate();
-    }
-}
-
-}  // namespace testing
 
 }  // namespace toolkit

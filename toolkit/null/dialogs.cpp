@@ -4,21 +4,20 @@
 #include <string>
 #include <utility>
 
-#include "toolkit/backend.h"
 #include "toolkit/null/peers.h"
 
-namespace toolkit::backend {
+namespace toolkit::null {
 
-void ShowMessageBox(std::string_view title, std::string_view text) {
-    null::Session& session = null::TheSession();
-    null::Box box{std::string(title), std::string(text)};
+void Platform::ShowMessageBox(std::string_view title, std::string_view text) {
+    Session& session = TheSession();
+    Box box{std::string(title), std::string(text)};
     session.boxes.push_back(&box);
     if (auto whenOpen = std::exchange(session.whenBoxOpens, {})) {
         whenOpen(box);
     }
-    while (!box.closed && null::RunPosted()) {
+    while (!box.closed && RunPosted()) {
     }
     session.boxes.pop_back();
 }
 
-}  // namespace toolkit::backend
+}  // namespace toolkit::null

@@ -2,74 +2,55 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
-#include "toolkit/accessible_grid.h"
-#include "toolkit/backend.h"
 #include "toolkit/null/peers.h"
 
-namespace toolkit {
+namespace toolkit::null {
 
-namespace {
-
-template <typename Peer>
-void Forget(std::vector<Peer*>& peers, const Peer* peer) {
-    peers.erase(std::remove(peers.begin(), peers.end(), peer), peers.end());
+FormPeer::FormPeer(TForm& owner) : owner_(owner) {
+    TheSession().forms.push_back(this);
 }
 
-}  // namespace
-
-TForm::TForm() = default;
-
-TForm::~TForm() {
-    controls_.clear();
-    peer_.reset();
-}
-
-void TForm::CreateWindowHandle() {
-    peer_ = std::make_unique<Peer>(*this);
-    for (TButton* button : InFocusOrder()) {
-        button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_);
-    }
-}
-
-TForm::Peer::Peer(TForm& owner) : owner_(owner) {
-    null::TheSession().forms.push_back(this);
-}
-
-TForm::Peer::~Peer() {
-    null::Session& session = null::TheSession();
-    Forget(session.forms, this);
+FormPeer::~FormPeer() {
+    Session& session = TheSession();
+    std::erase(session.forms, this);
     if (session.active == this) {
         session.active = nullptr;
     }
 }
 
-void TForm::Peer::ShowAndActivate() {
+std::unique_ptr<backend::ButtonPeer> FormPeer::MakeButton(TButton& button) {
+    return std::make_unique<ButtonPeer>(button, *this);
+}
+
+void FormPeer::Show() {
     shown_ = true;
     if (!minimised_) {
-        null::TheSession().active = this;
-        owner_.ActivateOnce();
+        TheSession().active = this;
     }
+    Shown(owner_, minimised_);
 }
 
-void TForm::Peer::Minimise() {
+void FormPeer::Minimise() {
     minimised_ = true;
-    null::Session& session = null::TheSession();
+    Session& session = TheSession();
     if (session.active == this) {
         session.active = nullptr;
     }
 }
 
-void TForm::Peer::Restore() {
+void FormPeer::Restore() {
     minimised_ = false;
     if (shown_) {
-        null::TheSession().active = this;
-        owner_.ActivateOnce();
+        TheSession().active = this;
+        Restored(owner_);
     }
 }
 
-void TForm::Peer::Click(int x, int y, int gapMs, bool left) {
-    null::Session& session = null::TheSession();
+void FormPeer::Click(int x, int y, int gapMs, bool left) {
+    Session& session = TheSession();
     // Under a box the program's windows take no mouse input.
     if (!session.boxes.empty() || !shown_ || minimised_) {
         return;
@@ -82,9 +63,9 @@ void TForm::Peer::Click(int x, int y, int gapMs, bool left) {
     pressX_ = x;
     pressY_ = y;
     sincePressMs_ = 0;
-    const auto under = std::find_if(
-        session.buttons.begin(), session.buttons.end(),
-        [&](const TButton::Peer* b) { return &b->Form() == this && b->Contains(x, y); });
+    const auto under =
+        std::find_if(session.buttons.begin(), session.buttons.end(),
+                     [&](const ButtonPeer* b) { return &b->Form() == this && b->Contains(x, y); });
     const bool onButton = under != session.buttons.end();
     if (presses_.Press(left && !onButton, paired)) {
         owner_.DblClick();
@@ -94,17 +75,13 @@ void TForm::Peer::Click(int x, int y, int gapMs, bool left) {
     }
 }
 
-TButton::TButton(TForm& owner) : owner_(owner) {}
-
-TButton::~TButton() = default;
-
-TButton::Peer::Peer(TButton& owner, TForm::Peer& form) : owner_(owner), form_(form) {
-    null::TheSession().buttons.push_back(this);
+ButtonPeer::ButtonPeer(TButton& owner, FormPeer& form) : owner_(owner), form_(form) {
+    TheSession().buttons.push_back(this);
 }
 
-TButton::Peer::~Peer() {
-    null::Session& session = null::TheSession();
-    Forget(session.buttons, this);
+ButtonPeer::~ButtonPeer() {
+    Session& session = TheSession();
+    std::erase(session.buttons, this);
     if (session.focused == this) {
         session.focused = nullptr;
     }
@@ -113,39 +90,22 @@ TButton::Peer::~Peer() {
     }
 }
 
-bool TButton::Peer::Contains(int x, int y) const {
+bool ButtonPeer::Contains(int x, int y) const {
     return x >= owner_.Left() && x < owner_.Left() + owner_.Width && y >= owner_.Top() &&
            y < owner_.Top() + owner_.Height;
 }
 
-namespace backend {
-
-void Move(TButton::Peer& /*button*/) {}
-
-void Enable(TButton::Peer& button, bool enabled) {
-    null::Session& session = null::TheSession();
-    if (!enabled && session.focused == &button) {
+void ButtonPeer::Enable(bool enabled) {
+    Session& session = TheSession();
+    if (!enabled && session.focused == this) {
         session.focused = nullptr;
     }
 }
 
-void Focus(TButton::Peer& button) {
-    if (button.Owner().Enabled()) {
-        null::TheSession().focused = &button;
+void ButtonPeer::Focus() {
+    if (owner_.Enabled()) {
+        TheSession().focused = this;
     }
 }
 
-void MoveFrame(TForm::Peer& /*form*/) {}
-
-void ShowIcon(TForm::Peer& /*form*/) {}
-
-void ShowAndActivate(TForm::Peer& form) {
-    form.ShowAndActivate();
-}
-
-// No assistive technology to tell.
-void ShowGrid(TForm::Peer& /*form*/) {}
-
-}  // namespace backend
-
-}  // namespace toolkit
+}  // namespace toolkit::null

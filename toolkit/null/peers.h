@@ -3,27 +3,39 @@
 // The null backend's objects: plain records of what a window system would show. No screen, no
 // input but the tests' own (testing.h), nothing to wait for: what a port starts from.
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "toolkit/backend.h"
 #include "toolkit/rules.h"
 #include "toolkit/toolkit.h"
 
-namespace toolkit {
+namespace toolkit::null {
 
-class TForm::Peer {
+class ButtonPeer;
+
+class FormPeer final : public backend::FormPeer {
 public:
-    explicit Peer(TForm& owner);
-    ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    Peer(Peer&&) = delete;
-    Peer& operator=(Peer&&) = delete;
+    explicit FormPeer(TForm& owner);
+    ~FormPeer() override;
+    FormPeer(const FormPeer&) = delete;
+    FormPeer& operator=(const FormPeer&) = delete;
+    FormPeer(FormPeer&&) = delete;
+    FormPeer& operator=(FormPeer&&) = delete;
 
     [[nodiscard]] TForm& Owner() const { return owner_; }
 
-    void ShowAndActivate();
+    [[nodiscard]] std::unique_ptr<backend::ButtonPeer> MakeButton(TButton& button) override;
+    void MoveFrame() override {}
+    void ShowIcon() override {}
+    void Show() override;
+    // No assistive technology to tell.
+    void ShowGrid() override {}
+
     void Minimise();
     void Restore();
     [[nodiscard]] bool Minimised() const { return minimised_; }
@@ -43,27 +55,39 @@ private:
     long long sincePressMs_ = 0;
 };
 
-class TButton::Peer {
+class ButtonPeer final : public backend::ButtonPeer {
 public:
-    Peer(TButton& owner, TForm::Peer& form);
-    ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    Peer(Peer&&) = delete;
-    Peer& operator=(Peer&&) = delete;
+    ButtonPeer(TButton& owner, FormPeer& form);
+    ~ButtonPeer() override;
+    ButtonPeer(const ButtonPeer&) = delete;
+    ButtonPeer& operator=(const ButtonPeer&) = delete;
+    ButtonPeer(ButtonPeer&&) = delete;
+    ButtonPeer& operator=(ButtonPeer&&) = delete;
 
     [[nodiscard]] TButton& Owner() const { return owner_; }
-    [[nodiscard]] TForm::Peer& Form() const { return form_; }
+    [[nodiscard]] FormPeer& Form() const { return form_; }
     [[nodiscard]] bool Contains(int x, int y) const;
+
+    void Move() override {}
+    void Enable(bool enabled) override;
+    void Focus() override;
 
 private:
     TButton& owner_;
-    TForm::Peer& form_;
+    FormPeer& form_;
 };
 
-class TApplication::Peer {};
-
-namespace null {
+class Platform final : public backend::Platform {
+public:
+    [[nodiscard]] std::unique_ptr<backend::FormPeer> MakeForm(TForm& form) override {
+        return std::make_unique<FormPeer>(form);
+    }
+    void RunLoop(TForm& main) override;
+    void ProcessMessages() override;
+    void ShowMessageBox(std::string_view title, std::string_view text) override;
+    void PaintPendingChanges() override {}
+    void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+};
 
 struct Box {
     std::string title;
@@ -73,17 +97,17 @@ struct Box {
 
 // What the loops, the forms and the boxes share.
 struct Session {
-    std::vector<TForm::Peer*> forms;
-    std::vector<TButton::Peer*> buttons;
-    TButton::Peer* focused = nullptr;
-    TForm::Peer* active = nullptr;
+    std::vector<FormPeer*> forms;
+    std::vector<ButtonPeer*> buttons;
+    ButtonPeer* focused = nullptr;
+    FormPeer* active = nullptr;
     std::vector<Box*> boxes;                     // open now, innermost last
     std::vector<std::function<void()>> actions;  // posted, to run from the loop
     std::function<void(const Box& box)> whenBoxOpens;
     bool shift = false;
     bool control = false;
     bool alt = false;
-    TButton::Peer* spacePressedOn = nullptr;
+    ButtonPeer* spacePressedOn = nullptr;
 };
 [[nodiscard]] Session& TheSession();
 
@@ -94,6 +118,4 @@ void DeliverKey(bool press, std::uintptr_t vk, bool repeat);
 // Runs the actions posted before it began; true when there were any.
 bool RunPosted();
 
-}  // namespace null
-
-}  // namespace toolkit
+}  // namespace toolkit::null

@@ -2,13 +2,14 @@
 
 #include <utility>
 
+#include "toolkit/backend.h"
 #include "toolkit/null/peers.h"
 #include "toolkit/testing.h"
 
 namespace toolkit::testing {
 
 void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
-    if (TForm::Peer* peer = form.GetPeer()) {
+    if (null::FormPeer* peer = backend::PeerOf<null::FormPeer>(form)) {
         peer->Click(x, y, gapMs, button == MouseButton::Left);
     }
 }
@@ -32,29 +33,30 @@ void KeyUp(std::uintptr_t vk) {
 }
 
 TButton* FocusedButton() {
-    const TButton::Peer* focused = null::TheSession().focused;
+    const null::ButtonPeer* focused = null::TheSession().focused;
     return focused != nullptr ? &focused->Owner() : nullptr;
 }
 
 bool IsActive(const TForm& form) {
-    const TForm::Peer* active = null::TheSession().active;
+    const null::FormPeer* active = null::TheSession().active;
     return active != nullptr && active == form.GetPeer() && !active->Minimised();
 }
 
 void Activate(TForm& form) {
-    if (TForm::Peer* peer = form.GetPeer(); peer != nullptr && !peer->Minimised()) {
+    if (null::FormPeer* peer = backend::PeerOf<null::FormPeer>(form);
+        peer != nullptr && !peer->Minimised()) {
         null::TheSession().active = peer;
     }
 }
 
 void Minimise(TForm& form) {
-    if (TForm::Peer* peer = form.GetPeer()) {
+    if (null::FormPeer* peer = backend::PeerOf<null::FormPeer>(form)) {
         peer->Minimise();
     }
 }
 
 void Restore(TForm& form) {
-    if (TForm::Peer* peer = form.GetPeer()) {
+    if (null::FormPeer* peer = backend::PeerOf<null::FormPeer>(form)) {
         peer->Restore();
     }
 }

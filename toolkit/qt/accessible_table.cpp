@@ -69,7 +69,7 @@ private:
 // The form: a table of its grid's rows and columns, its children the cells in board order.
 class Table : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit Table(TForm::Peer& form)
+    explicit Table(qt::FormPeer& form)
         : QAccessibleWidget(&form, QAccessible::Table), shown_(Positions()) {
         for (std::size_t i = 0; i < shown_.size(); ++i) {
             auto* cell = new Cell(*this, i);  // the cache owns it
@@ -91,7 +91,9 @@ public:
         return !form.Controls().empty() && form.Controls().size() <= CellCount(form.Grid());
     }
 
-    [[nodiscard]] const TForm& Form() const { return static_cast<TForm::Peer*>(widget())->Owner(); }
+    [[nodiscard]] const TForm& Form() const {
+        return static_cast<qt::FormPeer*>(widget())->Owner();
+    }
 
     // Where each cell stands, row by row from 0: the buttons' first, in the form's order,
     // then the blanks'. A button that has no cell of its own for the moment of a move takes
@@ -336,10 +338,10 @@ QPushButton* Cell::Button() const {
 }
 
 QAccessibleInterface* Factory(const QString& /*key*/, QObject* object) {
-    if (auto* form = dynamic_cast<TForm::Peer*>(object)) {
+    if (auto* form = dynamic_cast<qt::FormPeer*>(object)) {
         return Table::Fits(form->Owner()) ? new Table(*form) : nullptr;
     }
-    if (auto* button = dynamic_cast<TButton::Peer*>(object)) {
+    if (auto* button = dynamic_cast<qt::ButtonPeer*>(object)) {
         return new Tile(*button);
     }
     return nullptr;
@@ -374,17 +376,17 @@ void Renew(const TForm& form) {
 
 }  // namespace toolkit::accessible
 
-namespace toolkit::backend {
+namespace toolkit::qt {
 
-void ShowGrid(TForm::Peer& form) {
+void FormPeer::ShowGrid() {
     // Nothing asks while no assistive technology listens: a shuffle moves 150 times.
     if (!QAccessible::isActive()) {
         return;
     }
     if (auto* table =
-            dynamic_cast<accessible::Table*>(QAccessible::queryAccessibleInterface(&form))) {
+            dynamic_cast<accessible::Table*>(QAccessible::queryAccessibleInterface(this))) {
         table->Show();
     }
 }
 
-}  // namespace toolkit::backend
+}  // namespace toolkit::qt

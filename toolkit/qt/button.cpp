@@ -13,11 +13,7 @@
 
 namespace toolkit {
 
-TButton::TButton(TForm& owner) : owner_(owner) {}
-
-TButton::~TButton() = default;
-
-TButton::Peer::Peer(TButton& owner, QWidget& parent)
+qt::ButtonPeer::ButtonPeer(TButton& owner, QWidget& parent)
     : QPushButton(QString::fromStdString(owner.Caption), &parent), owner_(owner) {
     setGeometry(owner.Left(), owner.Top(), owner.Width, owner.Height);
     setEnabled(owner.Enabled());
@@ -27,7 +23,7 @@ TButton::Peer::Peer(TButton& owner, QWidget& parent)
     connect(this, &QAbstractButton::clicked, this, [this] { owner_.Click(); });
 }
 
-void TButton::Peer::keyPressEvent(QKeyEvent* event) {
+void qt::ButtonPeer::keyPressEvent(QKeyEvent* event) {
     // Qt's push-buttons outside a dialog ignore Enter; ours click, as a focused button should.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const auto held = event->modifiers();
@@ -40,7 +36,7 @@ void TButton::Peer::keyPressEvent(QKeyEvent* event) {
     QPushButton::keyPressEvent(event);
 }
 
-void TButton::Peer::changeEvent(QEvent* event) {
+void qt::ButtonPeer::changeEvent(QEvent* event) {
     if (event->type() != QEvent::EnabledChange) {
         QPushButton::changeEvent(event);
         return;
@@ -51,7 +47,7 @@ void TButton::Peer::changeEvent(QEvent* event) {
     if (!isEnabled() && isDown()) {
         setDown(false);
     }
-    static std::vector<QPointer<Peer>> waiting;
+    static std::vector<QPointer<ButtonPeer>> waiting;
     if (showPending_) {
         return;
     }
@@ -61,7 +57,7 @@ void TButton::Peer::changeEvent(QEvent* event) {
         QMetaObject::invokeMethod(
             qApp,
             [] {
-                for (const QPointer<Peer>& button : std::exchange(waiting, {})) {
+                for (const QPointer<ButtonPeer>& button : std::exchange(waiting, {})) {
                     if (!button.isNull()) {
                         button->ShowEnabledState();
                     }
@@ -71,7 +67,7 @@ void TButton::Peer::changeEvent(QEvent* event) {
     }
 }
 
-void TButton::Peer::ShowEnabledState() {
+void qt::ButtonPeer::ShowEnabledState() {
     showPending_ = false;
     if (isEnabled() == shownEnabled_) {
         return;
@@ -86,33 +82,25 @@ void TButton::Peer::ShowEnabledState() {
 #endif
 }
 
-namespace qt {
-
-QPushButton* Widget(const TButton& button) {
-    return button.GetPeer();
+void qt::ButtonPeer::Move() {
+    move(owner_.Left(), owner_.Top());
 }
 
-TButton* ButtonOf(const QObject* widget) {
-    const auto* peer = dynamic_cast<const TButton::Peer*>(widget);
+void qt::ButtonPeer::Enable(bool enabled) {
+    setEnabled(enabled);
+}
+
+void qt::ButtonPeer::Focus() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton* qt::Widget(const TButton& button) {
+    return backend::PeerOf<ButtonPeer>(button);
+}
+
+TButton* qt::ButtonOf(const QObject* widget) {
+    const auto* peer = dynamic_cast<const ButtonPeer*>(widget);
     return peer != nullptr ? &peer->Owner() : nullptr;
 }
-
-}  // namespace qt
-
-namespace backend {
-
-void Move(TButton::Peer& button) {
-    button.move(button.Owner().Left(), button.Owner().Top());
-}
-
-void Enable(TButton::Peer& button, bool enabled) {
-    button.setEnabled(enabled);
-}
-
-void Focus(TButton::Peer& button) {
-    button.setFocus(Qt::OtherFocusReason);
-}
-
-}  // namespace backend
 
 }  // namespace toolkit

@@ -10,12 +10,12 @@
 #include <QSpacerItem>
 #include <QWindow>
 
-#include "toolkit/backend.h"
 #include "toolkit/qt/native.h"
+#include "toolkit/qt/peers.h"
 #include "toolkit/qt/window_manager.h"
 #include "toolkit/toolkit.h"
 
-namespace toolkit::backend {
+namespace toolkit::qt {
 
 namespace {
 
@@ -26,7 +26,7 @@ QString FromUtf8(std::string_view text) {
 // The window a box belongs to: the main form's, or else the one that has the focus.
 QWidget* OwnerWindow() {
     if (const TForm* main = Application.MainForm()) {
-        if (QWidget* window = qt::Widget(*main); window != nullptr && window->isVisible()) {
+        if (QWidget* window = Widget(*main); window != nullptr && window->isVisible()) {
             return window;
         }
     }
@@ -162,7 +162,7 @@ private:
 
 }  // namespace
 
-void ShowMessageBox(std::string_view title, std::string_view text) {
+void Platform::ShowMessageBox(std::string_view title, std::string_view text) {
     // No parent: the box is a window of its own, centred on the screen rather than on a
     // window.
     QWidget* owner = OwnerWindow();
@@ -179,4 +179,4 @@ void ShowMessageBox(std::string_view title, std::string_view text) {
     }
 }
 
-}  // namespace toolkit::backend
+}  // namespace toolkit::qt

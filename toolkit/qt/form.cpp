@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include "toolkit/qt/accessible_table.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/qt/warm_up.h"
 #include "toolkit/qt/window_manager.h"
 #include "toolkit/rules.h"
 
@@ -44,28 +46,7 @@ QFont FontOf(const TFont& font, const QFont& inherited) {
 
 }  // namespace
 
-TForm::TForm() = default;
-
-TForm::~TForm() {
-    // The controls' peers are the window's children: they go first, then the window.
-    controls_.clear();
-    peer_.reset();
-}
-
-void TForm::CreateWindowHandle() {
-    peer_ = std::make_unique<Peer>(*this);
-    // Controls are made in their focus order, which is Qt's.
-    for (TButton* button : InFocusOrder()) {
-        button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_);
-        if (!button->ParentFont) {
-            button->peer_->setFont(FontOf(button->Font, peer_->font()));
-        }
-        button->peer_->installEventFilter(peer_.get());
-    }
-    accessible::Renew(*this);
-}
-
-TForm::Peer::Peer(TForm& owner) : QWidget(nullptr, FlagsOf(owner)), owner_(owner) {
+qt::FormPeer::FormPeer(TForm& owner) : QWidget(nullptr, FlagsOf(owner)), owner_(owner) {
     setWindowTitle(QString::fromStdString(owner.Caption));
     setFont(FontOf(owner.Font, font()));
     if (owner.BorderStyle == TBorderStyle::bsSingle) {
@@ -74,71 +55,79 @@ TForm::Peer::Peer(TForm& owner) : QWidget(nullptr, FlagsOf(owner)), owner_(owner
         resize(owner.ClientWidth, owner.ClientHeight);
     }
     move(owner.Left(), owner.Top());
-    if (owner.icon_ != nullptr) {
+    if (owner.Icon() != nullptr) {
         // Read from XPM data without Qt's image-format plugins, which a start-up need not
         // wait for.
-        setWindowIcon(QPixmap(owner.icon_));
+        setWindowIcon(QPixmap(owner.Icon()));
     }
 }
 
-void TForm::Peer::ShowAndActivate() {
+std::unique_ptr<backend::ButtonPeer> qt::FormPeer::MakeButton(TButton& button) {
+    // Made in their focus order, which is Qt's.
+    auto made = std::make_unique<ButtonPeer>(button, *this);
+    if (!button.ParentFont) {
+        made->setFont(FontOf(button.Font, font()));
+    }
+    made->installEventFilter(this);
+    return made;
+}
+
+void qt::FormPeer::ButtonsMade() {
+    accessible::Renew(owner_);
+}
+
+void qt::FormPeer::Show() {
+    PrepareToShow(owner_);
     show();
     // The window takes the keyboard, as a window manager would give it; where there is none,
     // keys would otherwise go to whichever window the pointer is over.
     activateWindow();
-    // Activation runs at once, without waiting for a window manager to hand over the focus;
-    // a form that starts minimised is activated when it is first restored.
-    if (isMinimized()) {
-        waitingForRestore_ = true;
-    } else {
-        owner_.ActivateOnce();
-    }
+    // Activation runs at once, without waiting for a window manager to hand over the focus.
+    Shown(owner_, isMinimized());
 }
 
-void TForm::Peer::changeEvent(QEvent* event) {
+void qt::FormPeer::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     wm::KeepFixedSize(*this, *event);
-    if (event->type() == QEvent::WindowStateChange && waitingForRestore_ && !isMinimized()) {
-        waitingForRestore_ = false;
-        owner_.ActivateOnce();
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        Restored(owner_);
     }
 }
 
-void TForm::Peer::resizeEvent(QResizeEvent* event) {
+void qt::FormPeer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     wm::KeepFixedSize(*this, *event);
 }
 
-void TForm::Peer::showEvent(QShowEvent* event) {
+void qt::FormPeer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Sent before the window is mapped, which is when window managers read the hints.
     wm::MarkNotResizable(*this);
 }
 
-void TForm::Peer::moveEvent(QMoveEvent* event) {
+void qt::FormPeer::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     // The user or the window manager may move the window; Left and Top follow it.
-    owner_.left_ = x();
-    owner_.top_ = y();
+    Moved(owner_, x(), y());
 }
 
-bool TForm::Peer::eventFilter(QObject* watched, QEvent* event) {
+bool qt::FormPeer::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         presses_.Press(false, event->type() == QEvent::MouseButtonDblClick);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-bool TForm::Peer::IsOwnPress(const QMouseEvent& event) const {
+bool qt::FormPeer::IsOwnPress(const QMouseEvent& event) const {
     return event.button() == Qt::LeftButton && childAt(event.position().toPoint()) == nullptr;
 }
 
-void TForm::Peer::mousePressEvent(QMouseEvent* event) {
+void qt::FormPeer::mousePressEvent(QMouseEvent* event) {
     presses_.Press(IsOwnPress(*event), false);
     QWidget::mousePressEvent(event);
 }
 
-void TForm::Peer::mouseDoubleClickEvent(QMouseEvent* event) {
+void qt::FormPeer::mouseDoubleClickEvent(QMouseEvent* event) {
     // Qt delivers a double-click in place of the second press, wherever in the window the
     // first one landed. Only two presses of the form's own make a double-click of the form.
     if (presses_.Press(IsOwnPress(*event), true)) {
@@ -149,28 +138,16 @@ void TForm::Peer::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
 }
 
-namespace qt {
-
-QWidget* Widget(const TForm& form) {
-    return form.GetPeer();
+QWidget* qt::Widget(const TForm& form) {
+    return backend::PeerOf<FormPeer>(form);
 }
 
-}  // namespace qt
-
-namespace backend {
-
-void MoveFrame(TForm::Peer& form) {
-    form.move(form.Owner().Left(), form.Owner().Top());
+void qt::FormPeer::MoveFrame() {
+    move(owner_.Left(), owner_.Top());
 }
 
-void ShowIcon(TForm::Peer& form) {
-    form.setWindowIcon(QPixmap(form.Owner().Icon()));
+void qt::FormPeer::ShowIcon() {
+    setWindowIcon(QPixmap(owner_.Icon()));
 }
-
-void ShowAndActivate(TForm::Peer& form) {
-    form.ShowAndActivate();
-}
-
-}  // namespace backend
 
 }  // namespace toolkit

@@ -3,20 +3,34 @@
 // The Qt objects behind the toolkit's: each toolkit object owns one, and each of these knows
 // its toolkit object.
 
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+#include <QApplication>
 #include <QPushButton>
 #include <QWidget>
 
+#include "toolkit/backend.h"
+#include "toolkit/qt/close_requests.h"
+#include "toolkit/qt/paint_pacing.h"
 #include "toolkit/rules.h"
 #include "toolkit/toolkit.h"
 
-namespace toolkit {
+namespace toolkit::qt {
+
+class KeyHook;
 
 // A QPushButton that clicks on Enter too, and shows an enabled change only once it settles.
-class TButton::Peer : public QPushButton {
+class ButtonPeer final : public QPushButton, public backend::ButtonPeer {
 public:
-    Peer(TButton& owner, QWidget& parent);
+    ButtonPeer(TButton& owner, QWidget& parent);
 
     [[nodiscard]] TButton& Owner() const { return owner_; }
+
+    void Move() override;
+    void Enable(bool enabled) override;
+    void Focus() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,12 +46,18 @@ private:
 
 // The form's window: fixed in size where the design says so, activated once per run, and
 // double-clicked only on its own area.
-class TForm::Peer : public QWidget {
+class FormPeer final : public QWidget, public backend::FormPeer {
 public:
-    explicit Peer(TForm& owner);
+    explicit FormPeer(TForm& owner);
 
     [[nodiscard]] TForm& Owner() const { return owner_; }
-    void ShowAndActivate();
+
+    [[nodiscard]] std::unique_ptr<backend::ButtonPeer> MakeButton(TButton& button) override;
+    void ButtonsMade() override;
+    void MoveFrame() override;
+    void ShowIcon() override;
+    void Show() override;
+    void ShowGrid() override;  // accessible_table.cpp
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,8 +72,33 @@ private:
     [[nodiscard]] bool IsOwnPress(const QMouseEvent& event) const;
 
     TForm& owner_;
-    bool waitingForRestore_ = false;
     rules::PressPairing presses_;
 };
 
-}  // namespace toolkit
+// The QApplication with the filters the toolkit installs on it.
+class Platform final : public backend::Platform {
+public:
+    Platform();
+    ~Platform() override;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+    Platform(Platform&&) = delete;
+    Platform& operator=(Platform&&) = delete;
+
+    [[nodiscard]] std::unique_ptr<backend::FormPeer> MakeForm(TForm& form) override {
+        return std::make_unique<FormPeer>(form);
+    }
+    void RunLoop(TForm& main) override;
+    void ProcessMessages() override;
+    void ShowMessageBox(std::string_view title, std::string_view text) override;  // dialogs.cpp
+    void PaintPendingChanges() override;
+    void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+
+private:
+    std::unique_ptr<QApplication> ownApp_;
+    std::unique_ptr<KeyHook> keyHook_;
+    std::unique_ptr<CloseRequests> closeRequests_;
+    std::unique_ptr<PaintPacing> paintPacing_;
+};
+
+}  // namespace toolkit::qt

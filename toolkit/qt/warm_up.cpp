@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
 
 namespace toolkit::qt {
@@ -59,7 +60,7 @@ void ReadFontConfiguration() {
 // database and loads the font's engine: milliseconds in which a window already shown would
 // stand empty.
 void PrepareToShow(const TForm& form) {
-    QWidget* window = form.GetPeer();
+    QWidget* window = Widget(form);
     if (window != nullptr) {
         static_cast<void>(window->winId());
     }

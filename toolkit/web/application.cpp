@@ -3,16 +3,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "toolkit/backend.h"
 #include "toolkit/rules.h"
-#include "toolkit/testing.h"
 #include "toolkit/web/peers.h"
 
-namespace toolkit {
+namespace toolkit::web {
 
-web::Session& web::TheSession() {
+Session& TheSession() {
     static Session session;
     return session;
 }
@@ -26,8 +26,8 @@ Peer* Find(const std::vector<Peer*>& peers, int id) {
     return found != peers.end() ? *found : nullptr;
 }
 
-TButton::Peer* FocusedButton() {
-    return Find(web::TheSession().buttons, page_focused());
+ButtonPeer* FocusedButton() {
+    return Find(TheSession().buttons, page_focused());
 }
 
 // The button Space was pressed on, which clicks when the key is released on it.
@@ -38,9 +38,9 @@ int& SpacePressedOn() {
 
 // What a key the hook left does: Enter, Esc and Space press a box's OK; Enter without Shift,
 // Ctrl or Alt clicks the focused button, and Space does when it is released on it.
-void ActOnKey(const web::PageEvent& event) {
-    web::Session& session = web::TheSession();
-    const bool press = event.kind == web::EventKind::KeyDown;
+void ActOnKey(const PageEvent& event) {
+    Session& session = TheSession();
+    const bool press = event.kind == EventKind::KeyDown;
     const auto vk = static_cast<std::uintptr_t>(event.a);
     if (!session.boxes.empty()) {
         if (press && rules::PressesBoxButton(vk, (event.b & web::kControl) != 0,
@@ -49,7 +49,7 @@ void ActOnKey(const web::PageEvent& event) {
         }
         return;
     }
-    TButton::Peer* focused = FocusedButton();
+    ButtonPeer* focused = FocusedButton();
     if (vk == VK_SPACE) {
         if (press && (event.b & web::kRepeat) == 0) {
             SpacePressedOn() = focused != nullptr ? focused->Id() : 0;
@@ -66,47 +66,47 @@ void ActOnKey(const web::PageEvent& event) {
     }
 }
 
-void Dispatch(const web::PageEvent& event) {
-    web::Session& session = web::TheSession();
+void Dispatch(const PageEvent& event) {
+    Session& session = TheSession();
     switch (event.kind) {
-        case web::EventKind::KeyDown:
-        case web::EventKind::KeyUp:
-            if (!rules::PassToHook(event.kind == web::EventKind::KeyDown ? WM_KEYDOWN : WM_KEYUP,
+        case EventKind::KeyDown:
+        case EventKind::KeyUp:
+            if (!rules::PassToHook(event.kind == EventKind::KeyDown ? WM_KEYDOWN : WM_KEYUP,
                                    static_cast<std::uintptr_t>(event.a))) {
                 ActOnKey(event);
             }
             break;
-        case web::EventKind::Press:
+        case EventKind::Press:
             // Under a box the page takes no pointer input; presses queued before it opened
             // go nowhere either.
             if (session.boxes.empty()) {
-                if (TForm::Peer* form = Find(session.forms, event.c)) {
+                if (FormPeer* form = Find(session.forms, event.c)) {
                     form->Press(Find(session.buttons, event.target), event.a, event.b);
                 }
             }
             break;
-        case web::EventKind::Click:
-            if (TButton::Peer* button = Find(session.buttons, event.target);
+        case EventKind::Click:
+            if (ButtonPeer* button = Find(session.buttons, event.target);
                 button != nullptr && session.boxes.empty() && button->Owner().Enabled()) {
                 button->Owner().Click();
             }
             break;
-        case web::EventKind::BoxClose:
+        case EventKind::BoxClose:
             session.closedBoxes.push_back(event.target);
             break;
-        case web::EventKind::Shown:
-            for (TForm::Peer* form : std::vector(session.forms)) {
+        case EventKind::Shown:
+            for (FormPeer* form : std::vector(session.forms)) {
                 form->PageShown();
             }
             break;
-        case web::EventKind::None:
+        case EventKind::None:
             break;
     }
 }
 
 }  // namespace
 
-void web::HandleQueued() {
+void HandleQueued() {
     for (const auto& action : std::exchange(TheSession().actions, {})) {
         action();
     }
@@ -116,7 +116,7 @@ void web::HandleQueued() {
     }
 }
 
-void web::HandleUntil(const std::function<bool()>& done) {
+void HandleUntil(const std::function<bool()>& done) {
     for (;;) {
         HandleQueued();
         if (done()) {
@@ -128,68 +128,48 @@ void web::HandleUntil(const std::function<bool()>& done) {
     }
 }
 
-TApplication::TApplication() = default;
-
-TApplication::~TApplication() {
-    // The page goes with its program: nothing to release after main.
-    for (auto& form : forms_) {
-        static_cast<void>(form.release());
-    }
+Platform::Platform() {
+    // The page's listeners, once: a next run takes them up again.
+    static const bool started = [] {
+        page_start();
+        return true;
+    }();
+    static_cast<void>(started);
 }
 
-void TApplication::Initialize() {
-    if (peer_) {
-        return;
-    }
-    peer_ = std::make_unique<Peer>();
-    page_start();
-}
-
-void TApplication::Run() {
-    TForm* main = MainForm();
-    if (main == nullptr || main->GetPeer() == nullptr) {
-        ReleaseForms();
-        return;
-    }
-    main->ShowAndActivate();
+void Platform::RunLoop(TForm& /*main*/) {
     // A page is never closed by its program: the loop runs until the page goes.
-    web::HandleUntil([] { return false; });
+    HandleUntil([] { return false; });
 }
 
-void TApplication::ProcessMessages() {
+void Platform::ProcessMessages() {
     // The browser's turn first: it paints and hands its listeners the input that waits. Until
     // a form is on view there is nothing to paint nor to press, and the first shuffle runs
     // through at once.
-    const auto& forms = web::TheSession().forms;
+    const auto& forms = TheSession().forms;
     if (std::any_of(forms.begin(), forms.end(),
-                    [](const TForm::Peer* form) { return form->Visible(); })) {
+                    [](const FormPeer* form) { return form->Visible(); })) {
         page_yield();
     }
-    web::HandleQueued();
+    HandleQueued();
 }
 
-namespace backend {
-
-void PaintPendingChanges() {
+void Platform::PaintPendingChanges() {
     // The page paints what changed at its next frame by itself; the pause waits for it.
 }
 
-void WaitUntil(std::chrono::steady_clock::time_point deadline) {
+void Platform::WaitUntil(std::chrono::steady_clock::time_point deadline) {
     const std::chrono::duration<double, std::milli> left =
         deadline - std::chrono::steady_clock::now();
     page_wait_frame(page_now() + left.count());
 }
 
-}  // namespace backend
+}  // namespace toolkit::web
 
-namespace testing {
+namespace toolkit {
 
-void ShowMainForm() {
-    if (TForm* main = Application.MainForm()) {
-        main->ShowAndActivate();
-    }
+std::unique_ptr<backend::Platform> backend::Open() {
+    return std::make_unique<web::Platform>();
 }
-
-}  // namespace testing
 
 }  // namespace toolkit

@@ -4,13 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "toolkit/backend.h"
 #include "toolkit/web/peers.h"
 
-namespace toolkit::backend {
+namespace toolkit::web {
 
-void ShowMessageBox(std::string_view title, std::string_view text) {
-    web::Session& session = web::TheSession();
+void Platform::ShowMessageBox(std::string_view title, std::string_view text) {
+    Session& session = TheSession();
     const int box = page_box_open(std::string(title).c_str(), std::string(text).c_str());
     session.boxes.push_back(box);
     if (auto opened = std::exchange(session.whenBoxOpens, {})) {
@@ -22,10 +21,10 @@ void ShowMessageBox(std::string_view title, std::string_view text) {
         return std::find(session.closedBoxes.begin(), session.closedBoxes.end(), box) !=
                session.closedBoxes.end();
     };
-    web::HandleUntil(closed);
+    HandleUntil(closed);
     std::erase(session.closedBoxes, box);
     std::erase(session.boxes, box);
     page_box_close(box);
 }
 
-}  // namespace toolkit::backend
+}  // namespace toolkit::web

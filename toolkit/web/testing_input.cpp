@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "toolkit/backend.h"
 #include "toolkit/testing.h"
 #include "toolkit/web/peers.h"
 
@@ -59,7 +60,8 @@ constexpr int kKeyUp = 2;
 }  // namespace
 
 void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
-    if (form.GetPeer() == nullptr) {
+    const web::FormPeer* peer = backend::PeerOf<web::FormPeer>(form);
+    if (peer == nullptr) {
         return;
     }
     static LastPress last;
@@ -68,7 +70,7 @@ void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
                        std::abs(x - last.x) <= kDoubleClickDistance &&
                        std::abs(y - last.y) <= kDoubleClickDistance;
     last = {now, x, y, button, pairs ? last.count + 1 : 1};
-    page_test_click(form.GetPeer()->Id(), x, y, button == MouseButton::Left ? 0 : 2, last.count);
+    page_test_click(peer->Id(), x, y, button == MouseButton::Left ? 0 : 2, last.count);
     web::HandleQueued();
 }
 
@@ -92,7 +94,7 @@ void KeyUp(std::uintptr_t vk) {
 
 TButton* FocusedButton() {
     const int focused = page_focused();
-    for (TButton::Peer* button : web::TheSession().buttons) {
+    for (web::ButtonPeer* button : web::TheSession().buttons) {
         if (button->Id() == focused) {
             return &button->Owner();
         }
@@ -101,12 +103,14 @@ TButton* FocusedButton() {
 }
 
 bool IsActive(const TForm& form) {
-    return form.GetPeer() != nullptr && page_test_form_active(form.GetPeer()->Id()) != 0;
+    const web::FormPeer* peer = backend::PeerOf<web::FormPeer>(form);
+    return peer != nullptr && page_test_form_active(peer->Id()) != 0;
 }
 
 void Activate(TForm& form) {
-    if (form.GetPeer() != nullptr && !IsActive(form)) {
-        page_form_focus(form.GetPeer()->Id());
+    const web::FormPeer* peer = backend::PeerOf<web::FormPeer>(form);
+    if (peer != nullptr && !IsActive(form)) {
+        page_form_focus(peer->Id());
     }
     web::HandleQueued();
 }

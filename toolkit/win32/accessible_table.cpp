@@ -19,7 +19,7 @@
 namespace toolkit::win32 {
 
 struct AccessibleTable::Link {
-    TForm::Peer* form = nullptr;
+    FormPeer* form = nullptr;
 };
 
 namespace {
@@ -91,12 +91,13 @@ IDispatch* SystemObject(HWND hwnd, LONG id) {
 }
 
 HWND WindowOf(const TButton& button) {
-    return button.GetPeer() != nullptr ? button.GetPeer()->Handle() : nullptr;
+    const ButtonPeer* peer = backend::PeerOf<ButtonPeer>(button);
+    return peer != nullptr ? peer->Handle() : nullptr;
 }
 
 // The form's button with the keyboard focus, or null.
-TButton* FocusedButton(const TForm::Peer& form) {
-    const TButton::Peer* focused = TButton::Peer::Of(GetFocus());
+TButton* FocusedButton(const FormPeer& form) {
+    const ButtonPeer* focused = ButtonPeer::Of(GetFocus());
     if (focused == nullptr || &focused->Owner().Owner() != &form.Owner()) {
         return nullptr;
     }
@@ -104,7 +105,7 @@ TButton* FocusedButton(const TForm::Peer& form) {
 }
 
 // A rectangle of the form's logical pixels, in the screen's device pixels.
-RECT OnScreen(const TForm::Peer& form, int left, int top, int right, int bottom) {
+RECT OnScreen(const FormPeer& form, int left, int top, int right, int bottom) {
     RECT place{form.Scale(left), form.Scale(top), form.Scale(right), form.Scale(bottom)};
     MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&place), 2);
     return place;
@@ -120,7 +121,7 @@ SIZE CellSize(const TForm& form) {
     return size;
 }
 
-RECT CellPlace(const TForm::Peer& form, int row, int column) {
+RECT CellPlace(const FormPeer& form, int row, int column) {
     const AccessibleGrid& grid = form.Owner().Grid();
     const SIZE size = CellSize(form.Owner());
     const int left = grid.ColumnLeft(column);
@@ -128,7 +129,7 @@ RECT CellPlace(const TForm::Peer& form, int row, int column) {
     return OnScreen(form, left, top, left + size.cx, top + size.cy);
 }
 
-RECT RowPlace(const TForm::Peer& form, int row) {
+RECT RowPlace(const FormPeer& form, int row) {
     const AccessibleGrid& grid = form.Owner().Grid();
     RECT place = CellPlace(form, row, 0);
     place.right = CellPlace(form, row, grid.Columns() - 1).right;
@@ -196,7 +197,7 @@ public:
     // ---- IAccessible ----
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
         *parent = nullptr;
-        const TForm::Peer* form = Form();
+        const FormPeer* form = Form();
         if (form == nullptr) {
             return CO_E_OBJNOTCONNECTED;
         }
@@ -280,7 +281,7 @@ public:
         if (usable != S_OK) {
             return usable;
         }
-        const TForm::Peer& form = *Form();
+        const FormPeer& form = *Form();
         LONG flags = 0;
         if (IsWindowVisible(form.Handle()) == FALSE || IsIconic(form.Handle()) != FALSE) {
             flags |= STATE_SYSTEM_INVISIBLE;
@@ -310,7 +311,7 @@ public:
     // the row its cell, the cell the tile.
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
         SetEmpty(focus);
-        const TForm::Peer* form = Form();
+        const FormPeer* form = Form();
         if (form == nullptr) {
             return CO_E_OBJNOTCONNECTED;
         }
@@ -403,7 +404,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* child) override {
         SetEmpty(child);
-        const TForm::Peer* form = Form();
+        const FormPeer* form = Form();
         if (form == nullptr) {
             return CO_E_OBJNOTCONNECTED;
         }
@@ -435,7 +436,7 @@ public:
 
     // ---- IOleWindow: the window of every object of the table is the form's ----
     HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
-        const TForm::Peer* form = Form();
+        const FormPeer* form = Form();
         *window = form != nullptr ? form->Handle() : nullptr;
         return form != nullptr ? S_OK : CO_E_OBJNOTCONNECTED;
     }
@@ -444,7 +445,7 @@ public:
 private:
     ~Node() = default;
 
-    [[nodiscard]] TForm::Peer* Form() const { return link_->form; }
+    [[nodiscard]] FormPeer* Form() const { return link_->form; }
 
     // Whether a question about the object itself can be answered.
     [[nodiscard]] HRESULT Check(const VARIANT& child) const {
@@ -492,7 +493,7 @@ private:
     }
 
     [[nodiscard]] RECT Place() const {
-        const TForm::Peer& form = *Form();
+        const FormPeer& form = *Form();
         switch (kind_) {
             case Kind::Table: {
                 RECT client{};
@@ -509,7 +510,7 @@ private:
     }
 
     [[nodiscard]] RECT ChildPlace(int index) const {
-        const TForm::Peer& form = *Form();
+        const FormPeer& form = *Form();
         switch (kind_) {
             case Kind::Table:
                 return RowPlace(form, index);
@@ -533,7 +534,7 @@ private:
 
 }  // namespace
 
-AccessibleTable::AccessibleTable(TForm::Peer& form) : link_(std::make_shared<Link>()) {
+AccessibleTable::AccessibleTable(FormPeer& form) : link_(std::make_shared<Link>()) {
     link_->form = &form;
 }
 

@@ -13,7 +13,7 @@ namespace toolkit::win32 {
 
 class AccessibleTable {
 public:
-    explicit AccessibleTable(TForm::Peer& form);
+    explicit AccessibleTable(FormPeer& form);
     // What a reader still holds of the table answers from now on that the form is gone.
     ~AccessibleTable();
     AccessibleTable(const AccessibleTable&) = delete;

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "toolkit/backend.h"
 #include "toolkit/rules.h"
-#include "toolkit/testing.h"
 #include "toolkit/win32/peers.h"
 #include "toolkit/win32/system_dlls.h"
 
@@ -17,14 +17,14 @@
 #include <timeapi.h>
 // clang-format on
 
-namespace toolkit {
+namespace toolkit::win32 {
 
-win32::Session& win32::TheSession() {
+Session& TheSession() {
     static Session session;
     return session;
 }
 
-bool win32::FilterKey(const MSG& msg) {
+bool FilterKey(const MSG& msg) {
     // Keys pressed with Alt held, and F10, come as the system's keys; the hook sees them as
     // the keys they are.
     const bool press = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
@@ -36,7 +36,7 @@ bool win32::FilterKey(const MSG& msg) {
     return rules::PassToHook(press ? WM_KEYDOWN : WM_KEYUP, msg.wParam);
 }
 
-void win32::Dispatch(MSG& msg) {
+void Dispatch(MSG& msg) {
     if (FilterKey(msg)) {
         return;
     }
@@ -52,7 +52,7 @@ LRESULT CALLBACK ActionWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (message != kRunActions) {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    win32::Session& session = win32::TheSession();
+    Session& session = TheSession();
     session.actionsWoken = false;
     for (const auto& action : std::exchange(session.actions, {})) {
         action();
@@ -80,9 +80,9 @@ HWND ActionWindow() {
 // lowered is raised again.
 struct TimerPeriod {
     decltype(&timeBeginPeriod) begin =
-        win32::SystemFunction<decltype(&timeBeginPeriod)>(L"winmm.dll", "timeBeginPeriod");
+        SystemFunction<decltype(&timeBeginPeriod)>(L"winmm.dll", "timeBeginPeriod");
     decltype(&timeEndPeriod) end =
-        win32::SystemFunction<decltype(&timeEndPeriod)>(L"winmm.dll", "timeEndPeriod");
+        SystemFunction<decltype(&timeEndPeriod)>(L"winmm.dll", "timeEndPeriod");
 };
 
 const TimerPeriod& Timer() {
@@ -92,30 +92,16 @@ const TimerPeriod& Timer() {
 
 }  // namespace
 
-void win32::WakeActions() {
+void WakeActions() {
     Session& session = TheSession();
     if (!session.actions.empty() && !session.actionsWoken) {
         session.actionsWoken = PostMessageW(ActionWindow(), kRunActions, 0, 0) != FALSE;
     }
 }
 
-TApplication::TApplication() = default;
-
-TApplication::~TApplication() {
-    // Run releases the forms. Any left here outlive main, when the toolkit's own statics may
-    // be gone: their windows go with the ending process.
-    for (auto& form : forms_) {
-        static_cast<void>(form.release());
-    }
-}
-
-void TApplication::Initialize() {
-    if (peer_) {
-        return;
-    }
-    peer_ = std::make_unique<Peer>();
+Platform::Platform() {
     // First, before any window: from here on no DLL is looked for in the program's folder.
-    win32::LoadDllsFromSystemOnly();
+    LoadDllsFromSystemOnly();
     // Windows always has a desktop for a program a user starts; Wine has none without an X
     // display, and opens no window.
     HWND trial = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
@@ -129,8 +115,8 @@ void TApplication::Initialize() {
     DestroyWindow(trial);
     // The manifest names comctl32's version 6, which the loader takes from WinSxS before any
     // search.
-    const auto initCommonControls = win32::SystemFunction<decltype(&InitCommonControlsEx)>(
-        L"comctl32.dll", "InitCommonControlsEx");
+    const auto initCommonControls =
+        SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
     if (initCommonControls != nullptr) {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
         initCommonControls(&controls);
@@ -139,59 +125,52 @@ void TApplication::Initialize() {
     // default period of that same tick, would wake it a tick late, and a slide would take
     // twice as long.
     const TimerPeriod& timer = Timer();
-    peer_->finerTimer =
+    finerTimer_ =
         timer.begin != nullptr && timer.end != nullptr && timer.begin(1) == TIMERR_NOERROR;
 }
 
-void TApplication::Run() {
-    win32::Session& session = win32::TheSession();
-    TForm* main = MainForm();
-    if (main != nullptr && main->GetPeer() != nullptr) {
-        main->ShowAndActivate();
-        // The first shuffle runs before the loop; a window closed during it leaves no loop to
-        // run.
-        MSG msg;
-        while (!session.closed) {
-            win32::ApplyPendingStates();
-            win32::WakeActions();
-            if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-                break;
-            }
-            win32::Dispatch(msg);
-        }
-    }
-    ReleaseForms();
-    session.closed = false;
-    if (peer_) {
-        if (peer_->finerTimer) {
-            Timer().end(1);
-        }
-        peer_.reset();
+Platform::~Platform() {
+    // A next run starts afresh.
+    TheSession().closed = false;
+    if (finerTimer_) {
+        Timer().end(1);
     }
 }
 
-void TApplication::ProcessMessages() {
+void Platform::RunLoop(TForm& /*main*/) {
+    Session& session = TheSession();
+    MSG msg;
+    while (!session.closed) {
+        ApplyPendingStates();
+        WakeActions();
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+            break;
+        }
+        Dispatch(msg);
+    }
+}
+
+void Platform::ProcessMessages() {
     // Everything waiting but the painting, which the screen shows once per tick at most: a
     // shuffle calls this after each of its moves.
-    const UINT what = win32::PaintDue()
-                          ? PM_REMOVE
-                          : PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
-    win32::WakeActions();
+    const UINT what =
+        PaintDue() ? PM_REMOVE : PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
+    WakeActions();
     MSG msg;
     for (;;) {
-        win32::ApplyPendingStates();
+        ApplyPendingStates();
         if (PeekMessageW(&msg, nullptr, 0, 0, what) == FALSE) {
             break;
         }
         if (msg.message == WM_QUIT) {
-            win32::TheSession().closed = true;
+            TheSession().closed = true;
             break;
         }
-        win32::Dispatch(msg);
+        Dispatch(msg);
     }
 }
 
-bool win32::PaintDue() {
+bool PaintDue() {
     using Clock = std::chrono::steady_clock;
     static Clock::time_point last;
     const Clock::time_point now = Clock::now();
@@ -213,17 +192,15 @@ BOOL CALLBACK PaintWindow(HWND hwnd, LPARAM /*unused*/) {
 
 }  // namespace
 
-namespace backend {
-
-void PaintPendingChanges() {
-    win32::ApplyPendingStates();
+void Platform::PaintPendingChanges() {
+    ApplyPendingStates();
     // This paint is the tick's: the next ProcessMessages does not paint again within it.
-    static_cast<void>(win32::PaintDue());
+    static_cast<void>(PaintDue());
     EnumThreadWindows(GetCurrentThreadId(), &PaintWindow, 0);
     GdiFlush();
 }
 
-void WaitUntil(std::chrono::steady_clock::time_point deadline) {
+void Platform::WaitUntil(std::chrono::steady_clock::time_point deadline) {
     // A wait on no handle and no input: it handles nothing, yet it is the thread idling, which
     // is when Wine puts the window's drawing on the X screen. Sleep is not, to Wine.
     // Whole milliseconds, which the finer timer keeps to; the last fraction of one waits
@@ -235,16 +212,12 @@ void WaitUntil(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-}  // namespace backend
+}  // namespace toolkit::win32
 
-namespace testing {
+namespace toolkit {
 
-void ShowMainForm() {
-    if (TForm* main = Application.MainForm()) {
-        main->ShowAndActivate();
-    }
+std::unique_ptr<backend::Platform> backend::Open() {
+    return std::make_unique<win32::Platform>();
 }
-
-}  // namespace testing
 
 }  // namespace toolkit

@@ -1,16 +1,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "toolkit/backend.h"
 #include "toolkit/win32/peers.h"
 
-namespace toolkit {
+namespace toolkit::win32 {
 
-TButton::TButton(TForm& owner) : owner_(owner) {}
-
-TButton::~TButton() = default;
-
-TButton::Peer::Peer(TButton& owner, TForm::Peer& form, int id) : owner_(owner), form_(form) {
+ButtonPeer::ButtonPeer(TButton& owner, FormPeer& form, int id) : owner_(owner), form_(form) {
     // No tab stop unless the description asks for one; Tab does nothing in a plain window
     // anyway, so only a press of the mouse focuses the button.
     DWORD style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
@@ -26,13 +21,14 @@ TButton::Peer::Peer(TButton& owner, TForm::Peer& form, int id) : owner_(owner), 
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // The window procedure is replaced the classic way: comctl32's subclassing makes every
     // move of the control several times slower under Wine.
-    buttonProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Peer::WindowProc)));
+    buttonProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonPeer::WindowProc)));
     Place();
 }
 
-TButton::Peer::~Peer() {
-    std::erase(win32::TheSession().pending, this);
+ButtonPeer::~ButtonPeer() {
+    form_.WithdrawTable();
+    std::erase(TheSession().pending, this);
     if (IsWindow(hwnd_) != FALSE) {
         SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProc_));
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -40,24 +36,24 @@ TButton::Peer::~Peer() {
     }
 }
 
-TButton::Peer* TButton::Peer::Of(HWND hwnd) {
-    if (hwnd == nullptr ||
-        GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Peer::WindowProc)) {
+ButtonPeer* ButtonPeer::Of(HWND hwnd) {
+    if (hwnd == nullptr || GetWindowLongPtrW(hwnd, GWLP_WNDPROC) !=
+                               reinterpret_cast<LONG_PTR>(&ButtonPeer::WindowProc)) {
         return nullptr;
     }
-    return reinterpret_cast<Peer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return reinterpret_cast<ButtonPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-void TButton::Peer::Move() {
+void ButtonPeer::Move() {
     auto& pending = win32::TheSession().pending;
     if (std::find(pending.begin(), pending.end(), this) == pending.end()) {
         pending.push_back(this);
     }
 }
 
-void TButton::Peer::SetEnabled(bool value) {
+void ButtonPeer::Enable(bool enabled) {
     // A disabled window cannot keep the focus; the system would leave it to no window at all.
-    if (!value) {
+    if (!enabled) {
         form_.ReleaseFocus(hwnd_, focused_);
     }
     // A shuffle disables every tile before each of its moves and enables them after it, with
@@ -65,7 +61,7 @@ void TButton::Peer::SetEnabled(bool value) {
     Move();
 }
 
-void TButton::Peer::Apply() {
+void ButtonPeer::Apply() {
     RECT moved = placed_;
     OffsetRect(&moved, form_.Scale(owner_.Left()) - placed_.left,
                form_.Scale(owner_.Top()) - placed_.top);
@@ -89,13 +85,13 @@ void TButton::Peer::Apply() {
     }
 }
 
-void win32::ApplyPendingStates() {
-    for (TButton::Peer* button : std::exchange(TheSession().pending, {})) {
+void ApplyPendingStates() {
+    for (ButtonPeer* button : std::exchange(TheSession().pending, {})) {
         button->Apply();
     }
 }
 
-void TButton::Peer::Place() {
+void ButtonPeer::Place() {
     std::erase(win32::TheSession().pending, this);
     placed_.left = form_.Scale(owner_.Left());
     placed_.top = form_.Scale(owner_.Top());
@@ -109,14 +105,14 @@ void TButton::Peer::Place() {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.FontFor(font)), TRUE);
 }
 
-void TButton::Peer::SetFocus() {
+void ButtonPeer::Focus() {
     if (owner_.Enabled()) {
         form_.FocusControl(hwnd_);
     }
 }
 
-LRESULT CALLBACK TButton::Peer::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* peer = reinterpret_cast<Peer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+LRESULT CALLBACK ButtonPeer::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* peer = reinterpret_cast<ButtonPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message) {
         case WM_KEYDOWN:
             // A BUTTON outside a dialog ignores Enter; ours clicks, as a focused button should.
@@ -149,20 +145,4 @@ LRESULT CALLBACK TButton::Peer::WindowProc(HWND hwnd, UINT message, WPARAM wPara
     return CallWindowProcW(peer->buttonProc_, hwnd, message, wParam, lParam);
 }
 
-namespace backend {
-
-void Move(TButton::Peer& button) {
-    button.Move();
-}
-
-void Enable(TButton::Peer& button, bool enabled) {
-    button.SetEnabled(enabled);
-}
-
-void Focus(TButton::Peer& button) {
-    button.SetFocus();
-}
-
-}  // namespace backend
-
-}  // namespace toolkit
+}  // namespace toolkit::win32

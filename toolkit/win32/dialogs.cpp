@@ -7,9 +7,15 @@
 #include "toolkit/backend.h"
 #include "toolkit/win32/peers.h"
 
-namespace toolkit {
+namespace toolkit::win32 {
 
 namespace {
+
+// The main form's window, once it is made.
+const FormPeer* MainPeer() {
+    const TForm* main = Application.MainForm();
+    return main != nullptr ? backend::PeerOf<FormPeer>(*main) : nullptr;
+}
 
 // The thread's hooks while a box is open.
 struct Watch {
@@ -88,10 +94,9 @@ void Prepare(HWND box) {
     if (owner != nullptr) {
         EnableWindow(owner, TRUE);
     }
-    if (TForm* main = Application.MainForm(); main != nullptr && main->GetPeer() != nullptr) {
-        const TForm::Peer& form = *main->GetPeer();
-        SendMessageW(box, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(form.Icon(true)));
-        SendMessageW(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(form.Icon(false)));
+    if (const FormPeer* form = MainPeer()) {
+        SendMessageW(box, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(form->Icon(true)));
+        SendMessageW(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(form->Icon(false)));
     }
     FitTitle(box);
     // Centred on the screen, whatever the system's own habit.
@@ -116,7 +121,7 @@ LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && call.message == WM_INITDIALOG && watch.awaitingBox &&
         IsDialog(call.hwnd)) {
         watch.awaitingBox = false;
-        win32::TheSession().boxes.push_back(call.hwnd);
+        TheSession().boxes.push_back(call.hwnd);
         Prepare(call.hwnd);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -125,10 +130,10 @@ LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
 // The box's own loop hands each message here before the box sees it.
 LRESULT CALLBACK FilterBoxMessages(int code, WPARAM wParam, LPARAM lParam) {
     if (code == MSGF_DIALOGBOX) {
-        win32::ApplyPendingStates();
-        win32::WakeActions();
+        ApplyPendingStates();
+        WakeActions();
         const auto& msg = *reinterpret_cast<const MSG*>(lParam);
-        if (win32::BlockedByBox(msg) || win32::FilterKey(msg)) {
+        if (BlockedByBox(msg) || FilterKey(msg)) {
             return TRUE;
         }
     }
@@ -138,7 +143,7 @@ LRESULT CALLBACK FilterBoxMessages(int code, WPARAM wParam, LPARAM lParam) {
 // Hooks the thread for as long as a box is open; boxes may nest.
 class BoxCall {
 public:
-    BoxCall() : outer_(win32::TheSession().boxes.size()) {
+    BoxCall() : outer_(TheSession().boxes.size()) {
         Watch& watch = TheWatch();
         if (watch.openCalls++ == 0) {
             const DWORD thread = GetCurrentThreadId();
@@ -150,7 +155,7 @@ public:
     ~BoxCall() {
         Watch& watch = TheWatch();
         watch.awaitingBox = false;
-        auto& boxes = win32::TheSession().boxes;
+        auto& boxes = TheSession().boxes;
         boxes.resize(std::min(boxes.size(), outer_));
         if (--watch.openCalls == 0) {
             UnhookWindowsHookEx(watch.creation);
@@ -168,14 +173,14 @@ private:
 
 }  // namespace
 
-HWND win32::OpenBox() {
+HWND OpenBox() {
     const auto& boxes = TheSession().boxes;
     const auto shown = std::find_if(boxes.rbegin(), boxes.rend(),
                                     [](HWND box) { return IsWindowVisible(box) != FALSE; });
     return shown != boxes.rend() ? *shown : nullptr;
 }
 
-bool win32::BlockedByBox(const MSG& msg) {
+bool BlockedByBox(const MSG& msg) {
     if (msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST || OpenBox() == nullptr) {
         return false;
     }
@@ -183,31 +188,27 @@ bool win32::BlockedByBox(const MSG& msg) {
     return std::find(boxes.begin(), boxes.end(), GetAncestor(msg.hwnd, GA_ROOT)) == boxes.end();
 }
 
-void win32::CloseBoxes() {
+void CloseBoxes() {
     const auto& boxes = TheSession().boxes;
     std::for_each(boxes.rbegin(), boxes.rend(), [](HWND box) { EndDialog(box, IDOK); });
 }
 
-namespace backend {
-
-void ShowMessageBox(std::string_view title, std::string_view text) {
+void Platform::ShowMessageBox(std::string_view title, std::string_view text) {
     // Once the user has closed the window, nothing opens again.
-    if (win32::TheSession().closed) {
+    if (TheSession().closed) {
         return;
     }
     HWND owner = nullptr;
-    if (TForm* main = Application.MainForm(); main != nullptr && main->GetPeer() != nullptr &&
-                                              IsWindowVisible(main->GetPeer()->Handle()) != FALSE) {
-        owner = main->GetPeer()->Handle();
+    if (const FormPeer* form = MainPeer();
+        form != nullptr && IsWindowVisible(form->Handle()) != FALSE) {
+        owner = form->Handle();
     }
     const BoxCall call;
-    win32::ApplyPendingStates();
+    ApplyPendingStates();
     // No icon; OK answers Enter and Esc. Owned by the main form, it stays above it; with no
     // form to own it, it holds up the program's every window.
-    MessageBoxW(owner, win32::Widen(text).c_str(), win32::Widen(title).c_str(),
+    MessageBoxW(owner, Widen(text).c_str(), Widen(title).c_str(),
                 static_cast<UINT>(MB_OK | (owner == nullptr ? MB_TASKMODAL : 0)));
 }
 
-}  // namespace backend
-
-}  // namespace toolkit
+}  // namespace toolkit::win32

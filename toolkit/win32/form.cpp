@@ -11,7 +11,7 @@
 #include "toolkit/win32/accessible_table.h"
 #include "toolkit/win32/peers.h"
 
-namespace toolkit {
+namespace toolkit::win32 {
 
 namespace {
 
@@ -86,33 +86,17 @@ std::wstring FaceFor(const std::string& name, UINT dpi) {
 
 }  // namespace
 
-TForm::TForm() = default;
-
-TForm::~TForm() {
-    // The controls are the window's children: they go first, then the window.
-    if (peer_) {
-        peer_->WithdrawTable();
-    }
-    controls_.clear();
-    peer_.reset();
+std::unique_ptr<backend::ButtonPeer> FormPeer::MakeButton(TButton& button) {
+    return std::make_unique<ButtonPeer>(button, *this, nextControlId_++);
 }
 
-void TForm::CreateWindowHandle() {
-    peer_ = std::make_unique<Peer>(*this);
-    // Controls are made in their focus order.
-    int id = 1;
-    for (TButton* button : InFocusOrder()) {
-        button->peer_ = std::make_unique<TButton::Peer>(*button, *peer_, id++);
-    }
-}
-
-TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
+FormPeer::FormPeer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
     // One window class for every form.
     static const ATOM formClass = [] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.style = CS_DBLCLKS;  // the form's own double-clicks
-        windowClass.lpfnWndProc = &Peer::WindowProc;
+        windowClass.lpfnWndProc = &FormPeer::WindowProc;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -139,10 +123,10 @@ TForm::Peer::Peer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
     SetWindowPos(hwnd_, nullptr, win32::Scale(owner.Left(), dpi_), win32::Scale(owner.Top(), dpi_),
                  frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     placing_ = false;
-    SetIcons();
+    ShowIcon();
 }
 
-TForm::Peer::~Peer() {
+FormPeer::~FormPeer() {
     WithdrawTable();
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
@@ -153,13 +137,13 @@ TForm::Peer::~Peer() {
     DestroyIcon(smallIcon_);
 }
 
-SIZE TForm::Peer::FrameSize(UINT dpi) const {
+SIZE FormPeer::FrameSize(UINT dpi) const {
     RECT frame{0, 0, win32::Scale(owner_.ClientWidth, dpi), win32::Scale(owner_.ClientHeight, dpi)};
     AdjustWindowRectExForDpi(&frame, style_, FALSE, 0, dpi);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-HFONT TForm::Peer::FontFor(const TFont& font) {
+HFONT FormPeer::FontFor(const TFont& font) {
     auto key = std::make_pair(font.Name, font.Height);
     for (const auto& [known, handle] : fonts_) {
         if (known == key) {
@@ -180,55 +164,54 @@ HFONT TForm::Peer::FontFor(const TFont& font) {
     return handle;
 }
 
-void TForm::Peer::ApplyDpi(UINT dpi) {
+void FormPeer::ApplyDpi(UINT dpi) {
     dpi_ = dpi;
     // The controls take fonts made for the new dpi before the old ones go.
     auto old = std::exchange(fonts_, {});
     for (const auto& control : owner_.Controls()) {
-        if (TButton::Peer* peer = control->GetPeer()) {
+        if (ButtonPeer* peer = backend::PeerOf<ButtonPeer>(*control)) {
             peer->Place();
         }
     }
     for (const auto& entry : old) {
         DeleteObject(entry.second);
     }
-    SetIcons();
+    ShowIcon();
 }
 
-void TForm::Peer::MoveFrame() {
+void FormPeer::MoveFrame() {
     placing_ = true;
     SetWindowPos(hwnd_, nullptr, Scale(owner_.Left()), Scale(owner_.Top()), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     placing_ = false;
 }
 
-void TForm::Peer::SetIcons() {
-    if (owner_.icon_ == nullptr) {
+void FormPeer::ShowIcon() {
+    if (owner_.Icon() == nullptr) {
         return;
     }
-    HICON large = win32::IconFromXpm(owner_.icon_, GetSystemMetricsForDpi(SM_CXICON, dpi_));
-    HICON little = win32::IconFromXpm(owner_.icon_, GetSystemMetricsForDpi(SM_CXSMICON, dpi_));
+    HICON large = win32::IconFromXpm(owner_.Icon(), GetSystemMetricsForDpi(SM_CXICON, dpi_));
+    HICON little = win32::IconFromXpm(owner_.Icon(), GetSystemMetricsForDpi(SM_CXSMICON, dpi_));
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little));
     DestroyIcon(std::exchange(bigIcon_, large));
     DestroyIcon(std::exchange(smallIcon_, little));
 }
 
-void TForm::Peer::ShowAndActivate() {
+void FormPeer::Show() {
     if (IsWindowVisible(hwnd_) == FALSE) {
         // As the program was asked to start: a shortcut may start it minimised.
         ShowWindow(hwnd_, SW_SHOWDEFAULT);
     }
-    // Activation runs at once, without waiting for the system to hand over the focus; a form
-    // that starts minimised is activated when it is first restored.
-    if (IsIconic(hwnd_) != FALSE) {
-        waitingForRestore_ = true;
-    } else {
-        owner_.ActivateOnce();
-    }
+    // Activation runs at once, without waiting for the system to hand over the focus.
+    Shown(owner_, IsIconic(hwnd_) != FALSE);
 }
 
-void TForm::Peer::FocusControl(HWND control) {
+void FormPeer::ShowGrid() {
+    AccessibleTable::Changed(hwnd_);
+}
+
+void FormPeer::FocusControl(HWND control) {
     // Focusing a control of an inactive window would activate it, even from under a box.
     focus_ = control;
     if (GetActiveWindow() == hwnd_) {
@@ -236,7 +219,7 @@ void TForm::Peer::FocusControl(HWND control) {
     }
 }
 
-void TForm::Peer::ReleaseFocus(HWND control, bool focused) {
+void FormPeer::ReleaseFocus(HWND control, bool focused) {
     if (focus_ == control) {
         focus_ = nullptr;
     }
@@ -245,7 +228,7 @@ void TForm::Peer::ReleaseFocus(HWND control, bool focused) {
     }
 }
 
-void TForm::Peer::Close() {
+void FormPeer::Close() {
     // The user asked to close the program's window: its boxes go first, then the window. Code
     // that waits for a box, or runs a shuffle, carries on to its end; the program's loop ends
     // after it.
@@ -256,35 +239,35 @@ void TForm::Peer::Close() {
     }
 }
 
-void TForm::Peer::WithdrawTable() {
+void FormPeer::WithdrawTable() {
     table_.reset();
 }
 
-bool TForm::Peer::IsOwnPoint(LPARAM lParam) const {
+bool FormPeer::IsOwnPoint(LPARAM lParam) const {
     const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     // Disabled controls count: a press on one is no press on the form's own area.
     return ChildWindowFromPointEx(hwnd_, at, CWP_SKIPINVISIBLE) == hwnd_;
 }
 
-LRESULT CALLBACK TForm::Peer::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK FormPeer::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* peer =
-            static_cast<Peer*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+            static_cast<FormPeer*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
         peer->hwnd_ = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(peer));
     }
-    auto* peer = reinterpret_cast<Peer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* peer = reinterpret_cast<FormPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (peer == nullptr) {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     return peer->Handle(message, wParam, lParam);
 }
 
-LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT FormPeer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
-                if (TButton::Peer* button = TButton::Peer::Of(reinterpret_cast<HWND>(lParam))) {
+                if (ButtonPeer* button = ButtonPeer::Of(reinterpret_cast<HWND>(lParam))) {
                     button->Owner().Click();
                 }
                 return 0;
@@ -341,13 +324,12 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_SIZE:
-            if (waitingForRestore_ && wParam != SIZE_MINIMIZED) {
-                waitingForRestore_ = false;
+            if (wParam != SIZE_MINIMIZED && AwaitsRestore(owner_)) {
                 PostMessageW(hwnd_, kActivateOnce, 0, 0);
             }
             break;
         case kActivateOnce:
-            owner_.ActivateOnce();
+            Restored(owner_);
             return 0;
         case WM_WINDOWPOSCHANGED:
             // The user may move the window; Left and Top follow it.
@@ -355,8 +337,8 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 RECT frame{};
                 GetWindowRect(hwnd_, &frame);
                 const auto dpi = static_cast<int>(dpi_);
-                owner_.left_ = MulDiv(frame.left, USER_DEFAULT_SCREEN_DPI, dpi);
-                owner_.top_ = MulDiv(frame.top, USER_DEFAULT_SCREEN_DPI, dpi);
+                Moved(owner_, MulDiv(frame.left, USER_DEFAULT_SCREEN_DPI, dpi),
+                      MulDiv(frame.top, USER_DEFAULT_SCREEN_DPI, dpi));
             }
             break;
         case WM_GETDPISCALEDSIZE:
@@ -375,7 +357,7 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // A screen reader asks for the form's client object: the table of its buttons.
             if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
                 if (!table_) {
-                    table_ = std::make_unique<win32::AccessibleTable>(*this);
+                    table_ = std::make_unique<AccessibleTable>(*this);
                 }
                 if (const LRESULT answer = table_->Answer(wParam); answer != 0) {
                     return answer;
@@ -393,24 +375,4 @@ LRESULT TForm::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-namespace backend {
-
-void MoveFrame(TForm::Peer& form) {
-    form.MoveFrame();
-}
-
-void ShowIcon(TForm::Peer& form) {
-    form.SetIcons();
-}
-
-void ShowAndActivate(TForm::Peer& form) {
-    form.ShowAndActivate();
-}
-
-void ShowGrid(TForm::Peer& form) {
-    win32::AccessibleTable::Changed(form.Handle());
-}
-
-}  // namespace backend
-
-}  // namespace toolkit
+}  // namespace toolkit::win32

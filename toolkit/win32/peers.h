@@ -3,31 +3,33 @@
 // The Win32 windows behind the toolkit's objects: each toolkit object owns one, and each of
 // these knows its toolkit object.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "toolkit/backend.h"
 #include "toolkit/rules.h"
 #include "toolkit/win32/win32.h"
 
-namespace toolkit {
+namespace toolkit::win32 {
 
-namespace win32 {
 class AccessibleTable;
-}
+class ButtonPeer;
 
 // The form's window: a top-level window sized by its client area, scaled with the dpi of its
 // monitor, activated once per run, and double-clicked only on its own area.
-class TForm::Peer {
+class FormPeer final : public backend::FormPeer {
 public:
-    explicit Peer(TForm& owner);
-    ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    Peer(Peer&&) = delete;
-    Peer& operator=(Peer&&) = delete;
+    explicit FormPeer(TForm& owner);
+    ~FormPeer() override;
+    FormPeer(const FormPeer&) = delete;
+    FormPeer& operator=(const FormPeer&) = delete;
+    FormPeer(FormPeer&&) = delete;
+    FormPeer& operator=(FormPeer&&) = delete;
 
     [[nodiscard]] TForm& Owner() const { return owner_; }
     [[nodiscard]] HWND Handle() const { return hwnd_; }
@@ -37,10 +39,12 @@ public:
     // A font of the description at the window's dpi; the form keeps it while it stands.
     [[nodiscard]] HFONT FontFor(const TFont& font);
 
-    void ShowAndActivate();
-    void MoveFrame();
+    [[nodiscard]] std::unique_ptr<backend::ButtonPeer> MakeButton(TButton& button) override;
+    void MoveFrame() override;
     // Makes the window's icons from its form's, at the window's dpi.
-    void SetIcons();
+    void ShowIcon() override;
+    void Show() override;
+    void ShowGrid() override;
     [[nodiscard]] HICON Icon(bool big) const { return big ? bigIcon_ : smallIcon_; }
 
     // Gives a control the focus now if the window is active, or when it next is.
@@ -54,8 +58,8 @@ public:
     // A close request: the boxes go first, then the window.
     void Close();
 
-    // Assistive technology reads the form as a table (accessible_table.h): the buttons are
-    // about to go, and what readers hold of the table is to answer that the form is gone.
+    // Assistive technology reads the form as a table (accessible_table.h): a button is about
+    // to go, and what readers hold of the table is to answer that the form is gone.
     void WithdrawTable();
 
 private:
@@ -76,40 +80,41 @@ private:
     bool placing_ = false;  // while the toolkit itself places the window
     bool waitingForRestore_ = false;
     rules::PressPairing presses_;
-    std::unique_ptr<win32::AccessibleTable> table_;  // made when a reader first asks
+    std::unique_ptr<AccessibleTable> table_;  // made when a reader first asks
+    int nextControlId_ = 1;                   // the buttons' in their focus order
 };
 
 // A BUTTON child window that also clicks on Enter.
-class TButton::Peer {
+class ButtonPeer final : public backend::ButtonPeer {
 public:
-    Peer(TButton& owner, TForm::Peer& form, int id);
-    ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    Peer(Peer&&) = delete;
-    Peer& operator=(Peer&&) = delete;
+    ButtonPeer(TButton& owner, FormPeer& form, int id);
+    ~ButtonPeer() override;
+    ButtonPeer(const ButtonPeer&) = delete;
+    ButtonPeer& operator=(const ButtonPeer&) = delete;
+    ButtonPeer(ButtonPeer&&) = delete;
+    ButtonPeer& operator=(ButtonPeer&&) = delete;
 
     // The peer of a window, if it is one of the toolkit's buttons.
-    [[nodiscard]] static Peer* Of(HWND hwnd);
+    [[nodiscard]] static ButtonPeer* Of(HWND hwnd);
 
     [[nodiscard]] TButton& Owner() const { return owner_; }
     [[nodiscard]] HWND Handle() const { return hwnd_; }
 
     // Notes a new position or enabled state, for Apply.
-    void Move();
-    void SetEnabled(bool value);
+    void Move() override;
+    void Enable(bool enabled) override;
     // Gives the control the position and the enabled state last set, if it has not got them
     // yet.
     void Apply();
     // Places and sizes the control, and sets its font, for the form's dpi.
     void Place();
-    void SetFocus();
+    void Focus() override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     TButton& owner_;
-    TForm::Peer& form_;
+    FormPeer& form_;
     HWND hwnd_ = nullptr;
     WNDPROC buttonProc_ = nullptr;  // the BUTTON class's own
     // What the window has been given and has, known here without asking the system.
@@ -118,19 +123,34 @@ private:
     RECT placed_{};  // where the control stands, in the form's client area
 };
 
-// Made by Initialize.
-class TApplication::Peer {
+// The system's windows and its timer, set up for the program.
+class Platform final : public backend::Platform {
 public:
-    bool finerTimer = false;  // the system timer's period was lowered for the pause
-};
+    Platform();
+    ~Platform() override;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+    Platform(Platform&&) = delete;
+    Platform& operator=(Platform&&) = delete;
 
-namespace win32 {
+    [[nodiscard]] std::unique_ptr<backend::FormPeer> MakeForm(TForm& form) override {
+        return std::make_unique<FormPeer>(form);
+    }
+    void RunLoop(TForm& main) override;
+    void ProcessMessages() override;
+    void ShowMessageBox(std::string_view title, std::string_view text) override;  // dialogs.cpp
+    void PaintPendingChanges() override;
+    void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+
+private:
+    bool finerTimer_ = false;  // the system timer's period was lowered for the pause
+};
 
 // What the program's loops, its forms and its message boxes share.
 struct Session {
-    bool closed = false;                  // the main form was closed: the program's loop ends
-    std::vector<HWND> boxes;              // the message boxes open now, innermost last
-    std::vector<TButton::Peer*> pending;  // buttons with a position or state not yet applied
+    bool closed = false;               // the main form was closed: the program's loop ends
+    std::vector<HWND> boxes;           // the message boxes open now, innermost last
+    std::vector<ButtonPeer*> pending;  // buttons with a position or state not yet applied
     std::vector<std::function<void()>> actions;  // posted, to run from the loop (testing::Post)
     bool actionsWoken = false;                   // the message that runs them is on its way
 };
@@ -162,6 +182,4 @@ void CloseBoxes();
 // An icon of size x size pixels drawn from XPM data, or null where the data cannot be read.
 [[nodiscard]] HICON IconFromXpm(const char* const xpm[], int size);
 
-}  // namespace win32
-
-}  // namespace toolkit
+}  // namespace toolkit::win32

@@ -138,7 +138,8 @@ bool IsExtended(std::uintptr_t vk, bool keypad) {
 }
 
 HWND WindowOf(const TForm& form) {
-    return form.GetPeer() != nullptr ? form.GetPeer()->Handle() : nullptr;
+    const win32::FormPeer* peer = backend::PeerOf<win32::FormPeer>(form);
+    return peer != nullptr ? peer->Handle() : nullptr;
 }
 
 std::wstring TextOf(HWND hwnd) {
@@ -240,7 +241,8 @@ void CALLBACK PollForBox(HWND /*unused*/, UINT /*unused*/, UINT_PTR /*unused*/, 
 
 void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
     HWND window = WindowOf(form);
-    POINT at{form.GetPeer()->Scale(x), form.GetPeer()->Scale(y)};
+    const win32::FormPeer& peer = *backend::PeerOf<win32::FormPeer>(form);
+    POINT at{peer.Scale(x), peer.Scale(y)};
     ClientToScreen(window, &at);
     SetCursorPos(at.x, at.y);
     const DWORD time = Clock(gapMs);
@@ -293,7 +295,7 @@ void KeyUp(std::uintptr_t vk) {
 }
 
 TButton* FocusedButton() {
-    TButton::Peer* peer = TButton::Peer::Of(GetFocus());
+    win32::ButtonPeer* peer = win32::ButtonPeer::Of(GetFocus());
     return peer != nullptr ? &peer->Owner() : nullptr;
 }
 
