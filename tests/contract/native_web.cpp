@@ -1,40 +1,14 @@
-// The contract's native checks over the page: its elements found by their labels and texts.
-
-#include <emscripten/em_js.h>
+// The contract's native checks over the page: its elements, read by native_web.js.
 
 #include "contract/native.h"
 
+extern "C" {
+int native_button_state(const char* form, const char* caption);
+int native_form_focused(const char* form);
+void native_form_hide_and_show(const char* form);
+}
+
 namespace {
-
-// The form's element, labelled by its caption; and a tile of it, by its caption.
-// NOLINTBEGIN: the page's side, in JavaScript
-EM_JS(int, native_button_state, (const char* form, const char* caption), {
-    const label = UTF8ToString(form);
-    const text = UTF8ToString(caption);
-    const section = Array.from(document.querySelectorAll('section.form'))
-                        .find((element) = > element.getAttribute('aria-label') == = label);
-    if (!section)
-        return -1;
-    const button = Array.from(section.querySelectorAll('button.tile'))
-                       .find((element) = > element.textContent == = text);
-    if (!button)
-        return -1;
-    return (button.disabled ? 0 : 1) | (document.activeElement == = button ? 2 : 0);
-});
-
-EM_JS(int, native_form_state, (const char* form, int hideAndShow), {
-    const label = UTF8ToString(form);
-    const section = Array.from(document.querySelectorAll('section.form'))
-                        .find((element) = > element.getAttribute('aria-label') == = label);
-    if (!section)
-        return -1;
-    if (hideAndShow) {
-        section.hidden = true;
-        section.hidden = false;
-    }
-    return document.activeElement == = section ? 1 : 0;
-});
-// NOLINTEND
 
 constexpr int kEnabled = 1;
 constexpr int kFocused = 2;
@@ -58,15 +32,15 @@ bool NativeFocusOnButton(const toolkit::TButton& button) {
 }
 
 bool NativeFocusOnForm(const toolkit::TForm& form) {
-    return native_form_state(form.Caption.c_str(), 0) == 1;
+    return native_form_focused(form.Caption.c_str()) != 0;
 }
 
 void NativeHideAndShow(toolkit::TForm& form) {
-    static_cast<void>(native_form_state(form.Caption.c_str(), 1));
+    native_form_hide_and_show(form.Caption.c_str());
 }
 
-// The browser pairs presses by the system's time, which a page cannot read; the tests' input
-// pairs them by Windows' default, as the seam over the page does.
+// A page cannot read the system's double-click time, by which the browser pairs presses; the
+// tests' input over the page pairs them by Windows' default.
 int NativeDoubleClickMs() {
     return 500;
 }
