@@ -311,8 +311,8 @@ TEST_CASE("a form started minimised is activated when it is first restored") {
 }
 
 // Two presses make a double-click of the form only if both land on its own area. The button
-// spans x = 10..59, the gap x = 60..64: presses on either side of its edge lie within every
-// platform's pairing distance.
+// spans x = 10..59, the gap x = 60..64: x = 59 and 61, either side of the edge, lie within every
+// platform's pairing distance; 58 and 62 within most.
 TEST_CASE("a double-click of the form is two presses on its own area") {
     struct Row {
         std::string name;
