@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "contract/native.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
@@ -132,37 +133,51 @@ TEST_CASE("Left and Top read back what was set, and the button moves at once") {
     CHECK(f.form->clicks == 1);
 }
 
-TEST_CASE("Click runs OnClick even when disabled; the mouse cannot click a disabled button") {
+TEST_CASE("the mouse clicks an enabled button only; Click() runs whatever Enabled says") {
     Fixture f;
     TButton& button = *f.form->Button;
+    f.ClickButton();
+    CHECK(f.form->clicks == 1);
+    CHECK(contract::NativeEnabled(button));
     button.SetEnabled(false);
     CHECK(!button.Enabled());
-    button.Click();
-    CHECK(f.form->clicks == 1);
     f.ClickButton();
     CHECK(f.form->clicks == 1);
+    CHECK(!contract::NativeEnabled(button));
+    button.Click();
+    CHECK(f.form->clicks == 2);
     button.SetEnabled(true);
     f.ClickButton();
-    CHECK(f.form->clicks == 2);
+    CHECK(f.form->clicks == 3);
+    CHECK(contract::NativeEnabled(button));
 }
 
-TEST_CASE("a press focuses a button, and Tab does not move the focus") {
-    Fixture f;
-    CHECK(testing::FocusedButton() == nullptr);
-    f.ClickButton();
-    CHECK(testing::FocusedButton() == f.form->Button);
-    testing::Key(toolkit::VK_TAB);
-    testing::Key(toolkit::VK_TAB, {.shift = true});
-    CHECK(testing::FocusedButton() == f.form->Button);
-}
-
-TEST_CASE("disabling the focused button hands the focus to the form") {
-    Fixture f;
-    f.form->Button->SetFocus();
-    CHECK(testing::FocusedButton() == f.form->Button);
-    f.form->Button->SetEnabled(false);
-    CHECK(testing::FocusedButton() == nullptr);
-    CHECK(testing::IsActive(*f.form));
+TEST_CASE("a press focuses a button, Tab does not move the focus, disabling hands it back") {
+    struct Row {
+        std::string name;
+        void (*focus)(const Fixture& f);
+    };
+    const std::vector<Row> rows{
+        {"a press", [](const Fixture& f) { f.ClickButton(); }},
+        {"SetFocus", [](const Fixture& f) { f.form->Button->SetFocus(); }},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        Fixture f;
+        TButton& button = *f.form->Button;
+        CHECK(testing::FocusedButton() == nullptr);
+        row.focus(f);
+        CHECK(testing::FocusedButton() == &button);
+        CHECK(contract::NativeFocusOnButton(button));
+        testing::Key(toolkit::VK_TAB);
+        testing::Key(toolkit::VK_TAB, {.shift = true});
+        CHECK(testing::FocusedButton() == &button);
+        CHECK(contract::NativeFocusOnButton(button));
+        button.SetEnabled(false);
+        CHECK(testing::FocusedButton() == nullptr);
+        CHECK(testing::IsActive(*f.form));
+        CHECK(contract::NativeFocusOnForm(*f.form));
+    }
 }
 
 TEST_CASE("Enter without Shift, Ctrl or Alt, and Space, click the focused button") {
@@ -198,11 +213,13 @@ TEST_CASE("the hook sees each press and release once, with its virtual-key code"
     };
     const std::vector<Row> rows{
         {"Left", toolkit::VK_LEFT, {}},
+        {"keypad Down", toolkit::VK_DOWN, {.keypad = true}},
         {"Up", toolkit::VK_UP, {}},
         {"Right", toolkit::VK_RIGHT, {}},
         {"Down", toolkit::VK_DOWN, {}},
         {"Shift+Left", toolkit::VK_LEFT, {.shift = true}},
         {"Ctrl+Up", toolkit::VK_UP, {.control = true}},
+        {"Alt+Left", toolkit::VK_LEFT, {.alt = true}},
         {"Return", toolkit::VK_RETURN, {}},
         {"Escape", toolkit::VK_ESCAPE, {}},
         {"Tab", toolkit::VK_TAB, {}},
@@ -217,16 +234,25 @@ TEST_CASE("the hook sees each press and release once, with its virtual-key code"
         Fixture f;
         f.form->Button->SetFocus();
         std::vector<std::pair<std::uint32_t, std::uintptr_t>> seen;
-        Application.OnMessage = [&](TMsg& Msg, bool&) {
+        Application.OnMessage = [&](TMsg& Msg, bool& Handled) {
             // The modifiers' own presses and releases are not what this row is about.
-            if (Msg.wParam != toolkit::VK_SHIFT && Msg.wParam != toolkit::VK_CONTROL) {
+            if (Msg.wParam != toolkit::VK_SHIFT && Msg.wParam != toolkit::VK_CONTROL &&
+                Msg.wParam != toolkit::VK_MENU) {
                 seen.emplace_back(Msg.message, Msg.wParam);
             }
+            Handled = Msg.wParam == toolkit::VK_LEFT;
         };
         testing::Key(row.vk, row.modifiers);
         const std::vector<std::pair<std::uint32_t, std::uintptr_t>> expected{
             {toolkit::WM_KEYDOWN, row.vk}, {toolkit::WM_KEYUP, row.vk}};
         CHECK(seen == expected);
+        // Nothing is left waiting for the next key: a swallowed Alt+Left opens no window menu,
+        // as Alt pressed and released alone would.
+        seen.clear();
+        testing::Key(toolkit::VK_LEFT);
+        const std::vector<std::pair<std::uint32_t, std::uintptr_t>> left{
+            {toolkit::WM_KEYDOWN, toolkit::VK_LEFT}, {toolkit::WM_KEYUP, toolkit::VK_LEFT}};
+        CHECK(seen == left);
     }
 }
 
@@ -265,7 +291,9 @@ TEST_CASE("OnActivate is raised once per run") {
     CHECK(f.form->activations == 1);
     testing::Minimise(*f.form);
     testing::Restore(*f.form);
+    contract::NativeHideAndShow(*f.form);
     testing::Activate(*f.form);
+    CHECK(f.form->activations == 1);
     testing::WhenBoxOpens([](const testing::BoxView&) { testing::Key(toolkit::VK_RETURN); });
     toolkit::ShowMessage("Привет!");
     testing::Activate(*f.form);
@@ -282,30 +310,37 @@ TEST_CASE("a form started minimised is activated when it is first restored") {
     CHECK(f.form->activations == 1);
 }
 
-// Two presses make a double-click of the form only if both land on its own area. The button's
-// right edge at x = 59 and the gap at x = 62 lie within every platform's pairing distance.
+// Two presses make a double-click of the form only if both land on its own area. The button
+// spans x = 10..59, the gap x = 60..64: x = 59 and 61, either side of the edge, lie within every
+// platform's pairing distance; 58 and 62 within most.
 TEST_CASE("a double-click of the form is two presses on its own area") {
     struct Row {
         std::string name;
         int x1, y1, x2, y2;
         int gapMs;
         testing::MouseButton button;
+        bool disabled;  // the button, before the presses
         int doubleClicks;
     };
     const auto left = testing::MouseButton::Left;
+    const int tooSlow = contract::NativeDoubleClickMs() + 50;
     const std::vector<Row> rows{
-        {"margin", 4, 4, 4, 4, 50, left, 1},
-        {"gap", 62, 30, 62, 30, 50, left, 1},
-        {"empty cell", 200, 200, 200, 200, 50, left, 1},
-        {"on a button", 35, 35, 35, 35, 50, left, 0},
-        {"button, then gap", 58, 30, 62, 30, 50, left, 0},
-        {"gap, then button", 62, 30, 58, 30, 50, left, 0},
-        {"too slow", 4, 4, 4, 4, 1500, left, 0},
-        {"right button", 4, 4, 4, 4, 50, testing::MouseButton::Right, 0},
+        {"margin", 4, 4, 4, 4, 50, left, false, 1},
+        {"gap", 62, 30, 62, 30, 50, left, false, 1},
+        {"empty cell", 200, 200, 200, 200, 50, left, false, 1},
+        {"on a button", 35, 35, 35, 35, 50, left, false, 0},
+        {"on a disabled button", 35, 35, 35, 35, 50, left, true, 0},
+        {"button, then gap", 58, 30, 62, 30, 50, left, false, 0},
+        {"gap, then button", 62, 30, 58, 30, 50, left, false, 0},
+        {"button's edge, then gap", 59, 30, 61, 30, 50, left, false, 0},
+        {"gap, then button's edge", 61, 30, 59, 30, 50, left, false, 0},
+        {"slower than the platform's double-click time", 4, 4, 4, 4, tooSlow, left, false, 0},
+        {"right button", 4, 4, 4, 4, 50, testing::MouseButton::Right, false, 0},
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
         Fixture f;
+        f.form->Button->SetEnabled(!row.disabled);
         testing::Click(*f.form, row.x1, row.y1, 2000, row.button);  // pairs with nothing before
         testing::Click(*f.form, row.x2, row.y2, row.gapMs, row.button);
         CHECK(f.form->doubleClicks == row.doubleClicks);

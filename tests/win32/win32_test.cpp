@@ -1,6 +1,7 @@
 // The toolkit over Win32, looked at through the system's own windows: what the contract tests
-// cannot see (device pixels, window styles, fonts, icons, the box's window, close requests),
-// and the input seams driving real BUTTON windows.
+// cannot see (device pixels, window styles, fonts, icons, the box's window, close requests).
+// The contract's rows of input, focus and activation run under Wine too, in contract/, with
+// the system's own state of the windows checked beside them (contract/native_win32.cpp).
 
 #include <cstdint>
 #include <cstdlib>
@@ -71,12 +72,10 @@ public:
     TButton* Button1 = nullptr;
     TButton* Button2 = nullptr;
     int clicks = 0;
-    int activations = 0;
     int doubleClicks = 0;
     std::function<void()> onActivate;
 
     void FormActivate() {
-        ++activations;
         if (onActivate) {
             onActivate();
         }
@@ -132,16 +131,11 @@ std::wstring TextOf(HWND hwnd) {
 struct Fixture {
     TProbe* form = nullptr;
 
-    explicit Fixture(bool minimised = false) {
+    Fixture() {
         Application.Initialize();
         Application.CreateForm(form);
-        if (minimised) {
-            testing::Minimise(*form);
-        }
         testing::ShowMainForm();
-        if (!minimised) {
-            testing::Activate(*form);
-        }
+        testing::Activate(*form);
     }
     ~Fixture() { Application.ReleaseForms(); }
     Fixture(const Fixture&) = delete;
@@ -436,173 +430,6 @@ TEST_CASE("a button moves before the next message is handled, and paints nothing
     const RECT place = ClientPlace(button);
     CHECK(place.left == Scaled(92));
     CHECK(place.top == Scaled(121));
-}
-
-TEST_CASE("the mouse clicks an enabled button only; Click() runs whatever Enabled says") {
-    Fixture f;
-    testing::Click(*f.form, 35, 35);
-    CHECK(f.form->clicks == 1);
-    f.form->Button1->SetEnabled(false);
-    testing::Click(*f.form, 35, 35);
-    CHECK(f.form->clicks == 1);
-    CHECK(IsWindowEnabled(WindowOf(*f.form->Button1)) == FALSE);
-    f.form->Button1->Click();
-    CHECK(f.form->clicks == 2);
-    f.form->Button1->SetEnabled(true);
-    testing::Click(*f.form, 35, 35);
-    CHECK(f.form->clicks == 3);
-}
-
-TEST_CASE("a press focuses a button, Tab does not move the focus, disabling hands it back") {
-    Fixture f;
-    CHECK(testing::FocusedButton() == nullptr);
-    testing::Click(*f.form, 35, 35);
-    CHECK(testing::FocusedButton() == f.form->Button1);
-    testing::Key(VK_TAB);
-    testing::Key(VK_TAB, {.shift = true});
-    CHECK(testing::FocusedButton() == f.form->Button1);
-    f.form->Button1->SetEnabled(false);
-    CHECK(testing::FocusedButton() == nullptr);
-    // The form has the focus, not no window at all: keys come as keys, not system keys.
-    CHECK(GetFocus() == WindowOf(*f.form));
-}
-
-TEST_CASE("Enter and Space click the focused button; Enter with Shift, Ctrl or Alt does not") {
-    struct Row {
-        const char* name = "";
-        UINT key = 0;
-        testing::Modifiers modifiers;
-        int clicks = 0;
-    };
-    const Row rows[] = {
-        {"Return", VK_RETURN, {}, 1},
-        {"keypad Enter", VK_RETURN, {.keypad = true}, 1},
-        {"Shift+Return", VK_RETURN, {.shift = true}, 0},
-        {"Ctrl+Return", VK_RETURN, {.control = true}, 0},
-        {"Alt+Return", VK_RETURN, {.alt = true}, 0},
-        {"Space", VK_SPACE, {}, 1},
-        {"a letter", 'A', {}, 0},
-    };
-    for (const Row& row : rows) {
-        CAPTURE(row.name);
-        Fixture f;
-        f.form->Button1->SetFocus();
-        testing::Key(row.key, row.modifiers);
-        CHECK(f.form->clicks == row.clicks);
-    }
-}
-
-TEST_CASE("the hook sees each key once, system keys as keys, and swallows what it handles") {
-    struct Row {
-        const char* name = "";
-        UINT key = 0;
-        testing::Modifiers modifiers;
-    };
-    const Row rows[] = {
-        {"Left", VK_LEFT, {}},
-        {"keypad Down", VK_DOWN, {.keypad = true}},
-        {"Shift+Left", VK_LEFT, {.shift = true}},
-        {"Alt+Left", VK_LEFT, {.alt = true}},
-        {"F5", VK_F5, {}},
-        {"Escape", VK_ESCAPE, {}},
-        {"A", 'A', {}},
-    };
-    for (const Row& row : rows) {
-        CAPTURE(row.name);
-        Fixture f;
-        f.form->Button1->SetFocus();
-        std::vector<std::pair<std::uint32_t, std::uintptr_t>> seen;
-        Application.OnMessage = [&](TMsg& Msg, bool& Handled) {
-            if (Msg.wParam != VK_MENU && Msg.wParam != VK_SHIFT) {
-                seen.emplace_back(Msg.message, Msg.wParam);
-            }
-            Handled = Msg.wParam == VK_LEFT;
-        };
-        testing::Key(row.key, row.modifiers);
-        REQUIRE(seen.size() == 2);
-        CHECK(seen[0] == std::make_pair(std::uint32_t{WM_KEYDOWN}, std::uintptr_t{row.key}));
-        CHECK(seen[1] == std::make_pair(std::uint32_t{WM_KEYUP}, std::uintptr_t{row.key}));
-        // A swallowed Alt+Left leaves no window menu waiting for the next key, as Alt
-        // pressed and released alone would.
-        seen.clear();
-        testing::Key(VK_LEFT);
-        CHECK(seen.size() == 2);
-    }
-}
-
-TEST_CASE("a held key repeats its press: the hook sees each repeat, and one release") {
-    Fixture f;
-    int downs = 0;
-    int ups = 0;
-    Application.OnMessage = [&](TMsg& Msg, bool& /*Handled*/) {
-        downs += Msg.message == WM_KEYDOWN ? 1 : 0;
-        ups += Msg.message == WM_KEYUP ? 1 : 0;
-    };
-    testing::KeyDown(VK_UP);
-    for (int i = 0; i < 3; ++i) {
-        testing::KeyDown(VK_UP, true);
-    }
-    testing::KeyUp(VK_UP);
-    CHECK(downs == 4);
-    CHECK(ups == 1);
-}
-
-TEST_CASE("OnActivate is raised once per run, and for a form started minimised on restoring") {
-    {
-        Fixture f;
-        CHECK(f.form->activations == 1);
-        testing::Minimise(*f.form);
-        testing::Restore(*f.form);
-        ShowWindow(WindowOf(*f.form), SW_HIDE);
-        ShowWindow(WindowOf(*f.form), SW_SHOW);
-        testing::Activate(*f.form);
-        CHECK(f.form->activations == 1);
-    }
-    {
-        Fixture f(/*minimised=*/true);
-        CHECK(f.form->activations == 0);
-        testing::Restore(*f.form);
-        CHECK(f.form->activations == 1);
-        testing::Minimise(*f.form);
-        testing::Restore(*f.form);
-        CHECK(f.form->activations == 1);
-    }
-}
-
-TEST_CASE("two presses are a double-click of the form only when both land on its own area") {
-    struct Row {
-        const char* name;
-        POINT first;
-        POINT second;
-        int gap;
-        testing::MouseButton button;
-        int doubleClicks;
-    };
-    const int interval = static_cast<int>(GetDoubleClickTime());
-    const Row rows[] = {
-        {"margin", {4, 4}, {4, 4}, 50, testing::MouseButton::Left, 1},
-        {"gap", {62, 30}, {62, 30}, 50, testing::MouseButton::Left, 1},
-        {"empty cell", {200, 200}, {200, 200}, 50, testing::MouseButton::Left, 1},
-        {"on a button", {35, 35}, {35, 35}, 50, testing::MouseButton::Left, 0},
-        {"button, then gap", {59, 30}, {61, 30}, 50, testing::MouseButton::Left, 0},
-        {"gap, then button", {61, 30}, {59, 30}, 50, testing::MouseButton::Left, 0},
-        {"too slow", {4, 4}, {4, 4}, interval + 50, testing::MouseButton::Left, 0},
-        {"right button", {4, 4}, {4, 4}, 50, testing::MouseButton::Right, 0},
-    };
-    for (const Row& row : rows) {
-        CAPTURE(row.name);
-        Fixture f;
-        testing::Click(*f.form, row.first.x, row.first.y, 1000, row.button);
-        testing::Click(*f.form, row.second.x, row.second.y, row.gap, row.button);
-        CHECK(f.form->doubleClicks == row.doubleClicks);
-    }
-    SUBCASE("on a disabled button") {
-        Fixture f;
-        f.form->Button1->SetEnabled(false);
-        testing::Click(*f.form, 35, 35, 1000);
-        testing::Click(*f.form, 35, 35, 50);
-        CHECK(f.form->doubleClicks == 0);
-    }
 }
 
 TEST_CASE("the message box: the system's, captioned, centred, owned and modal, keys hooked") {

@@ -1,0 +1,39 @@
+// The page's side of the contract's native checks: the form's element by its label, a tile of
+// it by its text, and their state as the page has it.
+
+mergeInto(LibraryManager.library, {
+  $NativePage: {
+    form: function(label) {
+      return Array.from(document.querySelectorAll('section.form'))
+          .find((element) => element.getAttribute('aria-label') === label) || null;
+    },
+  },
+
+  // -1 where there is no such tile; else 1 when it is enabled, plus 2 when it has the focus.
+  native_button_state__deps: ['$NativePage'],
+  native_button_state: function(form, caption) {
+    const section = NativePage.form(UTF8ToString(form));
+    if (section === null) return -1;
+    const text = UTF8ToString(caption);
+    const button = Array.from(section.querySelectorAll('button.tile'))
+        .find((element) => element.textContent === text);
+    if (!button) return -1;
+    return (button.disabled ? 0 : 1) | (document.activeElement === button ? 2 : 0);
+  },
+
+  // Whether the form's element itself has the focus.
+  native_form_focused__deps: ['$NativePage'],
+  native_form_focused: function(form) {
+    const section = NativePage.form(UTF8ToString(form));
+    return section !== null && document.activeElement === section ? 1 : 0;
+  },
+
+  native_form_hide_and_show__deps: ['$NativePage'],
+  native_form_hide_and_show: function(form) {
+    const section = NativePage.form(UTF8ToString(form));
+    if (section !== null) {
+      section.hidden = true;
+      section.hidden = false;
+    }
+  },
+});
