@@ -2,6 +2,8 @@
 
 #include "toolkit/rules.h"
 
+#include <utility>
+
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -24,6 +26,26 @@ bool rules::EnterClicks(std::uintptr_t vk, bool shift, bool control, bool alt) {
 
 bool rules::PressesBoxButton(std::uintptr_t vk, bool control, bool alt) {
     return (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE) && !control && !alt;
+}
+
+rules::KeyClicks::Action rules::KeyClicks::Act(const Key& key, bool boxOpen, int focused) {
+    if (boxOpen) {
+        return key.press && PressesBoxButton(key.vk, key.control, key.alt) ? Action::PressBoxButton
+                                                                           : Action::None;
+    }
+    if (key.vk == VK_SPACE) {
+        if (key.press) {
+            if (!key.repeat) {
+                spacePressedOn_ = focused;
+            }
+            return Action::None;
+        }
+        const bool pressedHere = std::exchange(spacePressedOn_, 0) == focused;
+        return focused != 0 && pressedHere ? Action::ClickFocused : Action::None;
+    }
+    return key.press && focused != 0 && EnterClicks(key.vk, key.shift, key.control, key.alt)
+               ? Action::ClickFocused
+               : Action::None;
 }
 
 bool rules::PressPairing::Press(bool ownLeft, bool paired) {

@@ -21,6 +21,29 @@ bool PassToHook(std::uint32_t message, std::uintptr_t vk);
 // without Ctrl or Alt.
 [[nodiscard]] bool PressesBoxButton(std::uintptr_t vk, bool control, bool alt);
 
+// What a key the hook left does where the backend itself gives the controls their keys (the
+// page, no window system), as every platform's own controls have it: Enter, Esc or Space
+// press an open box's button; otherwise Enter clicks the focused button (EnterClicks), and
+// Space does when it is released on the button it was pressed on.
+class KeyClicks {
+public:
+    enum class Action { None, PressBoxButton, ClickFocused };
+    struct Key {
+        bool press = false;  // or a release
+        std::uintptr_t vk = 0;
+        bool repeat = false;  // an auto-repeat of a press
+        bool shift = false;
+        bool control = false;
+        bool alt = false;
+    };
+    // `focused` tells the focused button by an id that no other button takes during the run;
+    // 0 when none has the focus.
+    [[nodiscard]] Action Act(const Key& key, bool boxOpen, int focused);
+
+private:
+    int spacePressedOn_ = 0;
+};
+
 // Pairs presses into the form's double-click. The platform says which press it pairs with the
 // one before (within its double-click time and distance, wherever the two land); only a pair
 // of left presses both on the form's own area, not on a control, is the form's double-click,

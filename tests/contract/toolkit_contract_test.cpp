@@ -205,6 +205,33 @@ TEST_CASE("Enter without Shift, Ctrl or Alt, and Space, click the focused button
     }
 }
 
+TEST_CASE("Space clicks once, on its release, and only the button it was pressed on") {
+    SUBCASE("held, with repeats") {
+        Fixture f;
+        f.form->Button->SetFocus();
+        testing::KeyDown(toolkit::VK_SPACE);
+        testing::KeyDown(toolkit::VK_SPACE, /*repeat=*/true);
+        testing::KeyDown(toolkit::VK_SPACE, /*repeat=*/true);
+        CHECK(f.form->clicks == 0);
+        testing::KeyUp(toolkit::VK_SPACE);
+        CHECK(f.form->clicks == 1);
+    }
+    SUBCASE("the focus moved on while it was held") {
+        Fixture f;
+        int otherClicks = 0;
+        f.form->Other->OnClick = [&] { ++otherClicks; };
+        f.form->Button->SetFocus();
+        testing::KeyDown(toolkit::VK_SPACE);
+        f.form->Other->SetFocus();
+        testing::KeyUp(toolkit::VK_SPACE);
+        CHECK(f.form->clicks == 0);
+        CHECK(otherClicks == 0);
+        // The next press and release are a click again.
+        testing::Key(toolkit::VK_SPACE);
+        CHECK(otherClicks == 1);
+    }
+}
+
 TEST_CASE("the hook sees each press and release once, with its virtual-key code") {
     struct Row {
         std::string name;

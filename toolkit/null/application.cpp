@@ -18,29 +18,20 @@ null::Session& null::TheSession() {
 
 namespace {
 
-// What a key the hook left does: Enter, Esc and Space press a box's OK; Enter without Shift,
-// Ctrl or Alt clicks the focused button, and Space does when it is released on it.
+// What a key the hook left does to a box or the focused button.
 void ActOnKey(bool press, std::uintptr_t vk, bool repeat) {
     null::Session& session = null::TheSession();
-    if (!session.boxes.empty()) {
-        if (press && rules::PressesBoxButton(vk, session.control, session.alt)) {
-            session.boxes.back()->closed = true;
-        }
-        return;
-    }
     null::ButtonPeer* focused = session.focused;
-    if (vk == VK_SPACE) {
-        if (press && !repeat) {
-            session.spacePressedOn = focused;
-        } else if (!press && focused != nullptr &&
-                   std::exchange(session.spacePressedOn, nullptr) == focused) {
+    const rules::KeyClicks::Key key{press, vk, repeat, session.shift, session.control, session.alt};
+    switch (session.keys.Act(key, !session.boxes.empty(), focused != nullptr ? focused->Id() : 0)) {
+        case rules::KeyClicks::Action::PressBoxButton:
+            session.boxes.back()->closed = true;
+            break;
+        case rules::KeyClicks::Action::ClickFocused:
             focused->Owner().Click();
-        }
-        return;
-    }
-    if (press && focused != nullptr &&
-        rules::EnterClicks(vk, session.shift, session.control, session.alt)) {
-        focused->Owner().Click();
+            break;
+        case rules::KeyClicks::Action::None:
+            break;
     }
 }
 

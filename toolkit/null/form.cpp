@@ -76,6 +76,8 @@ void FormPeer::Click(int x, int y, int gapMs, bool left) {
 }
 
 ButtonPeer::ButtonPeer(TButton& owner, FormPeer& form) : owner_(owner), form_(form) {
+    static int made = 0;
+    id_ = ++made;
     TheSession().buttons.push_back(this);
 }
 
@@ -84,9 +86,6 @@ ButtonPeer::~ButtonPeer() {
     std::erase(session.buttons, this);
     if (session.focused == this) {
         session.focused = nullptr;
-    }
-    if (session.spacePressedOn == this) {
-        session.spacePressedOn = nullptr;
     }
 }
 

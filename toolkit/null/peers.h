@@ -66,6 +66,7 @@ public:
 
     [[nodiscard]] TButton& Owner() const { return owner_; }
     [[nodiscard]] FormPeer& Form() const { return form_; }
+    [[nodiscard]] int Id() const { return id_; }
     [[nodiscard]] bool Contains(int x, int y) const;
 
     void Move() override {}
@@ -75,6 +76,7 @@ public:
 private:
     TButton& owner_;
     FormPeer& form_;
+    int id_ = 0;  // none other's during the run
 };
 
 class Platform final : public backend::Platform {
@@ -107,7 +109,7 @@ struct Session {
     bool shift = false;
     bool control = false;
     bool alt = false;
-    ButtonPeer* spacePressedOn = nullptr;
+    rules::KeyClicks keys;
 };
 [[nodiscard]] Session& TheSession();
 

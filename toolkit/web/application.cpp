@@ -30,39 +30,24 @@ ButtonPeer* FocusedButton() {
     return Find(TheSession().buttons, page_focused());
 }
 
-// The button Space was pressed on, which clicks when the key is released on it.
-int& SpacePressedOn() {
-    static int button = 0;
-    return button;
-}
-
-// What a key the hook left does: Enter, Esc and Space press a box's OK; Enter without Shift,
-// Ctrl or Alt clicks the focused button, and Space does when it is released on it.
+// What a key the hook left does to a box or the focused button.
 void ActOnKey(const PageEvent& event) {
+    static rules::KeyClicks keys;
     Session& session = TheSession();
-    const bool press = event.kind == EventKind::KeyDown;
-    const auto vk = static_cast<std::uintptr_t>(event.a);
-    if (!session.boxes.empty()) {
-        if (press && rules::PressesBoxButton(vk, (event.b & web::kControl) != 0,
-                                             (event.b & web::kAlt) != 0)) {
-            session.closedBoxes.push_back(session.boxes.back());
-        }
-        return;
-    }
     ButtonPeer* focused = FocusedButton();
-    if (vk == VK_SPACE) {
-        if (press && (event.b & web::kRepeat) == 0) {
-            SpacePressedOn() = focused != nullptr ? focused->Id() : 0;
-        } else if (!press && focused != nullptr &&
-                   std::exchange(SpacePressedOn(), 0) == focused->Id()) {
+    const rules::KeyClicks::Key key{
+        event.kind == EventKind::KeyDown, static_cast<std::uintptr_t>(event.a),
+        (event.b & kRepeat) != 0,         (event.b & kShift) != 0,
+        (event.b & kControl) != 0,        (event.b & kAlt) != 0};
+    switch (keys.Act(key, !session.boxes.empty(), focused != nullptr ? focused->Id() : 0)) {
+        case rules::KeyClicks::Action::PressBoxButton:
+            session.closedBoxes.push_back(session.boxes.back());
+            break;
+        case rules::KeyClicks::Action::ClickFocused:
             focused->Owner().Click();
-        }
-        return;
-    }
-    if (press && focused != nullptr &&
-        rules::EnterClicks(vk, (event.b & web::kShift) != 0, (event.b & web::kControl) != 0,
-                           (event.b & web::kAlt) != 0)) {
-        focused->Owner().Click();
+            break;
+        case rules::KeyClicks::Action::None:
+            break;
     }
 }
 
