@@ -280,8 +280,9 @@ public:
     TApplication(TApplication&&) = delete;
     TApplication& operator=(TApplication&&) = delete;
 
-    // Sets up the window system, once. Takes no command line. Where no display can be opened
-    // the program ends here, with one line on stderr and status 1.
+    // Sets up the window system, once: CreateForm and ShowMessage do it themselves if need be.
+    // Takes no command line. Where no display can be opened the program ends here, with one
+    // line on stderr and status 1.
     void Initialize();
 
     // The program's title: the caption of every ShowMessage box. Window titles stay exactly
