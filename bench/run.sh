@@ -25,7 +25,7 @@ fi
 # The browser version, where its build and the test tools are: in headless Chromium and
 # Firefox ESR, against a floor page of plain buttons.
 web_site=${WEB_SITE:-$root/build-web/site}
-if [[ -f "$web_site/sdvigusha.wasm" && -d "$root/tests/web/node_modules" ]]; then
+if [[ -f "$web_site/sdvigusha.wasm" && -d "$root/testkit/web/node_modules" ]]; then
     echo
     echo "== the browser version and its floor"
     # The page audit's own packages (Lighthouse), apart from the tests' so that their npm ci

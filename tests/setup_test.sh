@@ -124,7 +124,7 @@ web="dpkg-query id apt-get cmake emcmake"
 configure_web="emcmake cmake -S $root -B $root/build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel"
 configure_web_test="$configure_web -DBUILD_TESTING=ON (NODE_PATH=/usr/share/nodejs)"
 configure_web+=" -DBUILD_TESTING=OFF (NODE_PATH=/usr/share/nodejs)"
-npm_ci="npm ci --prefix $root/tests/web --no-audit --no-fund --loglevel=error"
+npm_ci="npm ci --prefix $root/testkit/web --no-audit --no-fund --loglevel=error"
 
 check 'web, nothing missing' 0 "$web" - "" --web 0 "" \
     "$configure_web
