@@ -18,7 +18,7 @@ windows_build=${WINDOWS_BUILD:-$root/build-win}
 if [[ -f "$windows_build/sdvigusha.exe" && -f "$windows_build/testkit/win32_floor.exe" ]]; then
     echo
     echo "== start-up, slide, idle and memory: the Windows program under Wine and its floor"
-    XVFB_ARGS="-screen 0 1600x1200x24" "$xvfb" "$root/tests/wine/with-prefix.sh" "" \
+    XVFB_ARGS="-screen 0 1600x1200x24" "$xvfb" "$root/tests/win32/wine/with-prefix.sh" "" \
         "$build/bench/wine_bench" "$windows_build/sdvigusha.exe" \
         "$windows_build/testkit/win32_floor.exe" "${RUNS:-7}"
 fi

@@ -55,7 +55,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$HOME"
 
-# shellcheck source=../testkit/check.sh
+# shellcheck source=../../testkit/check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
 unix() { winepath -u "$1" 2>/dev/null; }
 # A key's values as NAME=VALUE lines, from reg's export (reg query spells Cyrillic as "?").

@@ -11,7 +11,7 @@
 # KEEP_WORK=1 keeps the two clones and their logs for a closer look.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source=$(cd "${1:-$here/..}" && pwd)
+source=$(cd "${1:-$here/../..}" && pwd)
 commit=$(git -C "$source" rev-parse HEAD)
 version=$(git -C "$source" show "$commit:CMakeLists.txt" |
     sed -n 's/^project(sdvigusha VERSION \([0-9.]*\) .*/\1/p')

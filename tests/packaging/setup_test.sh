@@ -5,7 +5,7 @@
 # The stand-ins' bodies are single-quoted: they expand when they run, not here.
 # shellcheck disable=SC2016
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 bash=$(command -v bash)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
