@@ -3,24 +3,22 @@
 #   format_test.sh SOURCE_DIR
 set -uo pipefail
 root=$1
+# shellcheck source=../../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+
+# FILE as clang-format writes it; otherwise the start of what it would change.
+formatted() {
+    clang-format --style=file --dry-run -Werror "$1" 2>"$report" && return
+    head -n 20 "$report"
+    return 1
+}
+
 mapfile -t files < <(find "$root" \( -path "$root/build*" -o -path "$root/.git" \
     -o -name node_modules \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -type f -print | sort)
-if ((${#files[@]} == 0)); then
-    echo "FAIL: no C++ file found under $root"
-    echo "0 passed, 1 failed"
-    exit 1
-fi
-passed=0
-failed=0
+check "C++ files found under $root" test "${#files[@]}" -gt 0
 for file in "${files[@]}"; do
-    if clang-format --style=file --dry-run -Werror "$file" 2>"${TMPDIR:-/tmp}/format_test.$$"; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: ${file#"$root"/} is not as clang-format writes it:"
-        head -n 20 "${TMPDIR:-/tmp}/format_test.$$"
-        failed=$((failed + 1))
-    fi
+    check "${file#"$root"/} is as clang-format writes it" formatted "$file"
 done
-rm -f "${TMPDIR:-/tmp}/format_test.$$"
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done
