@@ -13,7 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if [[ -z "${INSTALLER_TEST_ON_XVFB:-}" ]]; then
-    INSTALLER_TEST_ON_XVFB=1 exec "$here/../support/with-xvfb.sh" "$here/$(basename "$0")" "$@"
+    INSTALLER_TEST_ON_XVFB=1 exec "$here/../../testkit/with-xvfb.sh" "$here/$(basename "$0")" "$@"
 fi
 
 if (($# == 1)); then
