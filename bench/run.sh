@@ -7,7 +7,7 @@ build="$root/build"
 cmake --build "$build" --target benchmarks >/dev/null
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
-xvfb="$root/tests/support/with-xvfb.sh"
+xvfb="$root/testkit/with-xvfb.sh"
 
 echo "== start-up, slide, idle and memory: the game and its floors"
 QT_QPA_PLATFORM=xcb "$xvfb" "$build/bench/desktop_bench" "$build/sdvigusha" \
@@ -18,14 +18,14 @@ windows_build=${WINDOWS_BUILD:-$root/build-win}
 if [[ -f "$windows_build/sdvigusha.exe" && -f "$windows_build/testkit/win32_floor.exe" ]]; then
     echo
     echo "== start-up, slide, idle and memory: the Windows program under Wine and its floor"
-    XVFB_ARGS="-screen 0 1600x1200x24" "$xvfb" "$root/tests/wine/with-prefix.sh" "" \
+    XVFB_ARGS="-screen 0 1600x1200x24" "$xvfb" "$root/testkit/with-prefix.sh" "" \
         "$build/bench/wine_bench" "$windows_build/sdvigusha.exe" \
         "$windows_build/testkit/win32_floor.exe" "${RUNS:-7}"
 fi
 # The browser version, where its build and the test tools are: in headless Chromium and
 # Firefox ESR, against a floor page of plain buttons.
 web_site=${WEB_SITE:-$root/build-web/site}
-if [[ -f "$web_site/sdvigusha.wasm" && -d "$root/tests/web/node_modules" ]]; then
+if [[ -f "$web_site/sdvigusha.wasm" && -d "$root/testkit/web/node_modules" ]]; then
     echo
     echo "== the browser version and its floor"
     # The page audit's own packages (Lighthouse), apart from the tests' so that their npm ci

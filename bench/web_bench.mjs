@@ -19,9 +19,9 @@ import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { setTimeout as wait } from 'node:timers/promises';
-import { enginesToTest, launch } from '../tests/web/support/browser.mjs';
-import { openGame } from '../tests/web/support/page.mjs';
-import { serve } from '../tests/web/support/server.mjs';
+import { enginesToTest, launch } from '../testkit/web/browser.mjs';
+import { openGame } from '../testkit/web/page.mjs';
+import { serve } from '../testkit/web/server.mjs';
 import { cellOf, neighbours, tileAt } from '../testkit/solver.mjs';
 import { CONTENT_SECURITY_POLICY, TYPES, startServer } from '../scripts/serve.mjs';
 

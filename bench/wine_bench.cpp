@@ -2,7 +2,7 @@
 // window with fifteen buttons in the same fonts), both run with `wine` in the same prefix and
 // on the same X server, started several times, interleaved: start-up to the first frame, a
 // user's slide as the screen shows it, idling, memory and size. Run it through
-// tests/wine/with-prefix.sh on a private X server (bench/run.sh does). Prints one table:
+// testkit/with-prefix.sh on a private X server (bench/run.sh does). Prints one table:
 // medians with [min, max].
 //
 //   wine_bench GAME.exe FLOOR.exe [RUNS]

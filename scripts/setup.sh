@@ -118,7 +118,7 @@ if [[ ${programs[0]} == web ]]; then
         "$testing" ${SDVIGUSHA_CMAKE_ARGS:-}
     if $test; then
         cmake --build "$root/build-web"
-        npm ci --prefix "$root/tests/web" --no-audit --no-fund --loglevel=error
+        npm ci --prefix "$root/testkit/web" --no-audit --no-fund --loglevel=error
     else
         cmake --build "$root/build-web" --target site
     fi

@@ -44,4 +44,4 @@ LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
 
 # Every artefact built twice more, from clean clones of the commit, as two different people
 # would build it: the same bytes both times.
-bash "$root/tests/reproducible_test.sh" "$root"
+bash "$root/tests/packaging/reproducible_test.sh" "$root"

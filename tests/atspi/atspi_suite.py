@@ -20,7 +20,7 @@ import traceback
 import pyatspi
 from gi.repository import GLib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wm"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "x"))
 import board  # noqa: E402
 import xdriver  # noqa: E402
 from results import Results  # noqa: E402

@@ -11,8 +11,8 @@
 
 import { existsSync } from 'node:fs';
 import { basename, dirname, resolve } from 'node:path';
-import { launch } from './support/browser.mjs';
-import { serve } from './support/server.mjs';
+import { launch } from '../../testkit/web/browser.mjs';
+import { serve } from '../../testkit/web/server.mjs';
 
 const usage = 'usage: run-wasm.mjs --browser chromium|firefox [--timeout SECONDS] NAME.js [ARGUMENT...]';
 // Our options first; from the program's file on, everything is the program's.

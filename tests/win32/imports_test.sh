@@ -12,20 +12,13 @@ program=$2
 # ntdll, which is in every process before anything is loaded; and the api-ms-win-* API sets,
 # which the loader resolves through the system's own table, with no search.
 known='^(advapi32|clbcatq|combase|comdlg32|coml2|difxapi|gdi32|imagehlp|imm32|kernel32|msctf|msvcrt|normaliz|nsi|ole32|oleaut32|psapi|rpcrt4|sechost|setupapi|shcore|shell32|shlwapi|user32|wldap32|ws2_32|ntdll|api-ms-win-[a-z0-9-]+)\.dll$'
-passed=0
-failed=0
+# shellcheck source=../../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
+known_dll() { [[ "${1,,}" =~ $known ]]; }
+
 mapfile -t dlls < <("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p')
-if ((${#dlls[@]} == 0)); then
-    echo "no imports read from $program" >&2
-    failed=$((failed + 1))
-fi
+check "imports read from $program" test "${#dlls[@]}" -gt 0
 for dll in "${dlls[@]}"; do
-    if [[ "${dll,,}" =~ $known ]]; then
-        passed=$((passed + 1))
-    else
-        echo "$program imports $dll, which is not one of Windows' known DLLs" >&2
-        failed=$((failed + 1))
-    fi
+    check "$dll, which $program imports, is one of Windows' known DLLs" known_dll "$dll"
 done
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done

@@ -5,10 +5,17 @@
 set -uo pipefail
 with_wine=$1
 program=$2
+# shellcheck source=../../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
-passed=0
-failed=0
+
+# said_no_display STATUS: status 1, and one line on stderr saying there is no display.
+said_no_display() {
+    (($1 == 1)) && [[ $(grep -c . "$errors") -eq 1 ]] &&
+        grep -q '^sdvigusha: no display to open a window on$' "$errors"
+}
+
 for display in "" ":9999"; do
     if [[ -z "$display" ]]; then
         env -u DISPLAY "$with_wine" "$program" 2>"$errors" >/dev/null
@@ -18,14 +25,11 @@ for display in "" ":9999"; do
     status=$?
     # Windows ends its text lines with CR LF.
     sed -i 's/\r$//' "$errors"
-    lines=$(grep -c . "$errors")
-    if [[ $status -eq 1 && $lines -eq 1 ]] && grep -q '^sdvigusha: no display to open a window on$' "$errors"; then
-        passed=$((passed + 1))
-    else
+    if ! said_no_display "$status"; then
         echo "DISPLAY='$display': status $status, stderr:" >&2
         cat "$errors" >&2
-        failed=$((failed + 1))
     fi
+    check "DISPLAY='$display': status 1 and one line saying there is no display" \
+        said_no_display "$status"
 done
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done

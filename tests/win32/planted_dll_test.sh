@@ -18,6 +18,8 @@ planted=$2
 importer=$3
 program=$4
 title=${EXPECTED_TITLE:-Сдвигуша by Drovnik}
+# shellcheck source=../../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
 export WINE_DLL_OVERRIDES="winmm=n,b"
 
 tmp=$(mktemp -d)
@@ -45,8 +47,6 @@ window_shown() {
     return 1
 }
 
-passed=0
-failed=0
 # The program, what it is, and whether the copy beside it is loaded.
 cases=(
     "$importer|a program that imports winmm|loaded"
@@ -83,13 +83,10 @@ for case in "${cases[@]}"; do
     elif [[ "$expected" == "not loaded" ]] && ! $shown; then
         problem="$what ended before it showed its window"
     fi
-    if [[ -z "$problem" ]]; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $problem; its output:" >&2
+    if [[ -n "$problem" ]]; then
+        echo "$problem; its output:" >&2
         cat "$tmp/$number.log" >&2
-        failed=$((failed + 1))
     fi
+    check "the winmm.dll beside $what $expected" test -z "$problem"
 done
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done

@@ -14,10 +14,11 @@ import sys
 import tempfile
 import traceback
 
-import board
-import xdriver
-from results import Results
-from xdriver import Rect, ReferenceWindow, Timeout, wait_for
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "x"))
+import board  # noqa: E402
+import xdriver  # noqa: E402
+from results import Results  # noqa: E402
+from xdriver import Rect, ReferenceWindow, Timeout, wait_for  # noqa: E402
 
 TITLE = "Сдвигуша by Drovnik"
 # Where the window's description puts it, and its size. Under a window manager the position

@@ -4,9 +4,9 @@
 
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
-import { enginesToTest, launch } from '../support/browser.mjs';
-import { openGame } from '../support/page.mjs';
-import { serve } from '../support/server.mjs';
+import { enginesToTest, launch } from '../../../testkit/web/browser.mjs';
+import { openGame } from '../../../testkit/web/page.mjs';
+import { serve } from '../../../testkit/web/server.mjs';
 import { requireSite } from '../support/site.mjs';
 import { differences, keyForTile, slid, solvable, solve, solved } from '../../../testkit/solver.mjs';
 import { treeOf } from '../support/tree.mjs';

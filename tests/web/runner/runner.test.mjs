@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { describe, test } from 'node:test';
-import { enginesToTest } from '../support/browser.mjs';
+import { enginesToTest } from '../../../testkit/web/browser.mjs';
 
 const runner = fileURLToPath(new URL('../run-wasm.mjs', import.meta.url));
 const probe = process.env.SDVIGUSHA_RUNNER_PROBE;

@@ -12,9 +12,7 @@ import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {after, before, describe, test} from 'node:test';
 
-import puppeteer from 'puppeteer-core';
-
-import {enginesToTest, launch} from '../support/browser.mjs';
+import {enginesToTest, launch} from '../../../testkit/web/browser.mjs';
 import {startServer} from '../../../scripts/serve.mjs';
 import {repository, siteFolder, watch, waitForGame, statusOf} from './page.mjs';
 
@@ -833,8 +831,7 @@ async function assertBoxSeen(page, when) {
 
 // Firefox with scripts turned off in its pages.
 function withoutScripts() {
-    return puppeteer.launch({browser: 'firefox', executablePath: '/usr/lib/firefox-esr/firefox-esr',
-        headless: true, extraPrefsFirefox: {'javascript.enabled': false}});
+    return launch('firefox', {firefoxPrefs: {'javascript.enabled': false}});
 }
 
 // Two fingers moving apart around (x, y), through the DevTools protocol.

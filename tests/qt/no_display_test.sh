@@ -5,6 +5,8 @@
 #   no_display_test.sh PROGRAM
 set -uo pipefail
 program=$(realpath "$1")
+# shellcheck source=../../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Allowed to dump core, so that an abort would leave its core here to be found.
@@ -21,8 +23,6 @@ x=":$number"
 runtime="$work/runtime"
 mkdir -m 700 "$runtime"
 
-passed=0
-failed=0
 # name | environment (beyond PATH and HOME) | what the line must name
 cases=(
     "no display at all|XDG_RUNTIME_DIR=$runtime|DISPLAY"
@@ -58,13 +58,11 @@ for case in "${cases[@]}"; do
         problem="it wrote to stdout"
     fi
     if [[ -z $problem ]]; then
-        passed=$((passed + 1))
         echo "ok: $name: $line"
     else
-        failed=$((failed + 1))
-        echo "FAIL: $name: $problem; stderr was:"
+        echo "$name: $problem; stderr was:"
         sed 's/^/    /' "$work/err"
     fi
+    check "$name" test -z "$problem"
 done
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+checks_done

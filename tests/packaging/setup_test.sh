@@ -5,7 +5,7 @@
 # The stand-ins' bodies are single-quoted: they expand when they run, not here.
 # shellcheck disable=SC2016
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 bash=$(command -v bash)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,13 +28,16 @@ fake npm 'echo "npm $*" >>"$here/log"'
 fake node 'exit 0'
 chmod +x "$work/fakes"/*
 
-passed=0 failed=0
-# check NAME UID TOOLS FAILS MISSING ARGS STATUS ERR LOG: runs setup.sh ARGS as user UID, with
+# shellcheck source=../../testkit/check.sh
+source "$root/testkit/check.sh"
+cases=0
+# setup_case NAME UID TOOLS FAILS MISSING ARGS STATUS ERR LOG: runs setup.sh ARGS as user UID, with
 # the stand-ins TOOLS on the PATH, apt-get failing on FAILS and MISSING not installed; then
 # expects exit status STATUS, ERR as the last lines on stderr (or none) and LOG as the calls.
-check() {
+setup_case() {
     local name=$1 uid=$2 tools=$3 fails=$4 missing=$5 args=$6 status=$7 err=$8 log=$9
-    local dir=$work/case$((passed + failed)) got=0 tool
+    local dir=$work/case$cases got=0 tool
+    cases=$((cases + 1))
     mkdir -p "$dir/bin"
     for tool in grep dirname env; do ln -s "$(command -v "$tool")" "$dir/bin/$tool"; done
     for tool in $tools; do ln -s "$work/fakes/$tool" "$dir/bin/$tool"; done
@@ -55,15 +58,13 @@ check() {
     ! grep -q 'command not found' "$dir/err" || problems+=("a command was not found")
     [[ $(<"$dir/log") == "$log" ]] || problems+=("unexpected calls")
     if ((${#problems[@]})); then
-        failed=$((failed + 1))
-        echo "FAIL $name: ${problems[*]}"
+        echo "$name: ${problems[*]}"
         echo "--- stderr:"
         cat "$dir/err"
         echo "--- calls:"
         cat "$dir/log"
-    else
-        passed=$((passed + 1))
     fi
+    check "$name" test "${#problems[@]}" -eq 0
 }
 
 all="dpkg-query id sudo apt-get cmake"
@@ -74,20 +75,20 @@ configure+=" -DBUILD_TESTING=OFF"
 command="setup.sh: to install them, run as root: apt-get update && apt-get install"
 command+=" --no-install-recommends"
 
-check 'nothing missing, not root, no sudo' 1000 "$no_sudo" - "" "" 0 "" \
+setup_case 'nothing missing, not root, no sudo' 1000 "$no_sudo" - "" "" 0 "" \
     "$configure
 cmake --build $root/build --target sdvigusha"
 
-check 'not root, no sudo' 1000 "$no_sudo" - "qt6-base-dev lintian" "" 1 \
+setup_case 'not root, no sudo' 1000 "$no_sudo" - "qt6-base-dev lintian" "" 1 \
     "setup.sh: not root, and no sudo to become root; missing: qt6-base-dev
 $command qt6-base-dev" ""
 
-check 'not root, no sudo, the tests need lintian too' 1000 "$no_sudo" - "qt6-base-dev lintian" \
+setup_case 'not root, no sudo, the tests need lintian too' 1000 "$no_sudo" - "qt6-base-dev lintian" \
     --test 1 \
     "setup.sh: not root, and no sudo to become root; missing: qt6-base-dev lintian
 $command qt6-base-dev lintian" ""
 
-check 'not root, sudo, apt-get install fails' 1000 "$all" install "cmake weston" --test 1 \
+setup_case 'not root, sudo, apt-get install fails' 1000 "$all" install "cmake weston" --test 1 \
     "setup.sh: sudo apt-get install failed; missing: cmake weston
 $command cmake weston" \
     "sudo apt-get update -q
@@ -95,22 +96,22 @@ apt-get update -q (DEBIAN_FRONTEND=)
 sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends cmake weston
 apt-get install -y -q --no-install-recommends cmake weston (DEBIAN_FRONTEND=noninteractive)"
 
-check 'root, apt-get update fails' 0 "$no_sudo" update "g++" "" 1 \
+setup_case 'root, apt-get update fails' 0 "$no_sudo" update "g++" "" 1 \
     "setup.sh: apt-get update failed; missing: g++
 $command g++" \
     "apt-get update -q (DEBIAN_FRONTEND=)"
 
-check 'root, no apt-get' 0 "dpkg-query id cmake" - "g++" "" 1 \
+setup_case 'root, no apt-get' 0 "dpkg-query id cmake" - "g++" "" 1 \
     "setup.sh: no apt-get here (this sets up Debian 12); missing: g++
 $command g++" ""
 
-check 'root, installs' 0 "$no_sudo" - "cmake lintian" --test 0 "" \
+setup_case 'root, installs' 0 "$no_sudo" - "cmake lintian" --test 0 "" \
     "apt-get update -q (DEBIAN_FRONTEND=)
 apt-get install -y -q --no-install-recommends cmake lintian (DEBIAN_FRONTEND=noninteractive)
 $configure_test
 cmake --build $root/build"
 
-check 'not root, installs through sudo' 1000 "$all" - "cmake" "" 0 "" \
+setup_case 'not root, installs through sudo' 1000 "$all" - "cmake" "" 0 "" \
     "sudo apt-get update -q
 apt-get update -q (DEBIAN_FRONTEND=)
 sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends cmake
@@ -124,19 +125,19 @@ web="dpkg-query id apt-get cmake emcmake"
 configure_web="emcmake cmake -S $root -B $root/build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel"
 configure_web_test="$configure_web -DBUILD_TESTING=ON (NODE_PATH=/usr/share/nodejs)"
 configure_web+=" -DBUILD_TESTING=OFF (NODE_PATH=/usr/share/nodejs)"
-npm_ci="npm ci --prefix $root/tests/web --no-audit --no-fund --loglevel=error"
+npm_ci="npm ci --prefix $root/testkit/web --no-audit --no-fund --loglevel=error"
 
-check 'web, nothing missing' 0 "$web" - "" --web 0 "" \
+setup_case 'web, nothing missing' 0 "$web" - "" --web 0 "" \
     "$configure_web
 cmake --build $root/build-web --target site"
 
-check 'web, installs Emscripten alone' 0 "$web" - "emscripten chromium" --web 0 "" \
+setup_case 'web, installs Emscripten alone' 0 "$web" - "emscripten chromium" --web 0 "" \
     "apt-get update -q (DEBIAN_FRONTEND=)
 apt-get install -y -q --no-install-recommends emscripten (DEBIAN_FRONTEND=noninteractive)
 $configure_web
 cmake --build $root/build-web --target site"
 
-check 'web tests, node and npm here' 0 "$web node npm" - "emscripten firefox-esr npm" \
+setup_case 'web tests, node and npm here' 0 "$web node npm" - "emscripten firefox-esr npm" \
     "--web --test" 0 "" \
     "apt-get update -q (DEBIAN_FRONTEND=)
 apt-get install -y -q --no-install-recommends emscripten firefox-esr (DEBIAN_FRONTEND=noninteractive)
@@ -144,7 +145,7 @@ $configure_web_test
 cmake --build $root/build-web
 $npm_ci"
 
-check 'web tests, npm but no node' 0 "$web npm" - "chromium nodejs npm" "--web --test" 0 "" \
+setup_case 'web tests, npm but no node' 0 "$web npm" - "chromium nodejs npm" "--web --test" 0 "" \
     "apt-get update -q (DEBIAN_FRONTEND=)
 apt-get install -y -q --no-install-recommends chromium nodejs (DEBIAN_FRONTEND=noninteractive)
 $configure_web_test
@@ -153,18 +154,17 @@ $npm_ci"
 
 usage="usage: setup.sh [--windows | --web] [--test]
        setup.sh --install-only [--linux] [--windows] [--web] [--test]"
-check 'web and windows at once' 0 "$web" - "" "--web --windows" 2 "$usage" ""
-check 'install only, nothing named' 0 "$web" - "" "--install-only --test" 2 "$usage" ""
+setup_case 'web and windows at once' 0 "$web" - "" "--web --windows" 2 "$usage" ""
+setup_case 'install only, nothing named' 0 "$web" - "" "--install-only --test" 2 "$usage" ""
 
 # Everything the test command needs, named at once where it cannot be installed.
-check 'install only, every program' 1000 "$no_sudo" - "xdotool nsis weston firefox-esr" \
+setup_case 'install only, every program' 1000 "$no_sudo" - "xdotool nsis weston firefox-esr" \
     "--install-only --linux --windows --web --test" 1 \
     "setup.sh: not root, and no sudo to become root; missing: weston nsis xdotool firefox-esr
 $command weston nsis xdotool firefox-esr" ""
-check 'install only, installs and builds nothing' 0 "$web" - "emscripten" \
+setup_case 'install only, installs and builds nothing' 0 "$web" - "emscripten" \
     "--install-only --web" 0 "" \
     "apt-get update -q (DEBIAN_FRONTEND=)
 apt-get install -y -q --no-install-recommends emscripten (DEBIAN_FRONTEND=noninteractive)"
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done

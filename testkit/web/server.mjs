@@ -5,7 +5,7 @@ import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 // The site's own server's types, so that the tests see what a visitor's browser gets.
-import { TYPES } from '../../../scripts/serve.mjs';
+import { TYPES } from '../../scripts/serve.mjs';
 
 // Serves `root` on a free port. `intercept(request, response)` may answer a request itself
 // (return true), for a page the test makes or a fault it stages. Resolves to {url, requests,

@@ -11,7 +11,9 @@
 # KEEP_WORK=1 keeps the two clones and their logs for a closer look.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source=$(cd "${1:-$here/..}" && pwd)
+source=$(cd "${1:-$here/../..}" && pwd)
+# shellcheck source=../../testkit/check.sh
+source "$here/../../testkit/check.sh"
 commit=$(git -C "$source" rev-parse HEAD)
 version=$(git -C "$source" show "$commit:CMakeLists.txt" |
     sed -n 's/^project(sdvigusha VERSION \([0-9.]*\) .*/\1/p')
@@ -119,20 +121,24 @@ together "windows $first" "web $second"
 together "web $first" "linux $second"
 echo "built twice in $((SECONDS - started)) s"
 
-passed=0 failed=0
-for artefact in "${artefacts[@]}"; do
-    a=$first/$artefact b=$second/$artefact
+# same_in_both ARTEFACT: made by both builds, byte for byte the same; otherwise what is wrong,
+# with diffoscope's report of a difference.
+same_in_both() {
+    local a=$first/$1 b=$second/$1
     if [[ ! -e $a || ! -e $b ]]; then
-        echo "FAIL: $artefact was not made by both builds"
-        failed=$((failed + 1))
-    elif { [[ -f $a ]] && cmp -s "$a" "$b"; } || { [[ -d $a ]] && diff -r -q "$a" "$b" >/dev/null; }; then
-        echo "ok: $artefact"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $artefact differs between the builds; diffoscope's report:"
-        diffoscope --no-progress --max-text-report-size 150000 --text - "$a" "$b" || true
-        failed=$((failed + 1))
+        echo "$1 was not made by both builds"
+        return 1
     fi
+    if { [[ -f $a ]] && cmp -s "$a" "$b"; } || { [[ -d $a ]] && diff -r -q "$a" "$b" >/dev/null; }; then
+        echo "ok: $1"
+        return 0
+    fi
+    echo "$1 differs between the builds; diffoscope's report:"
+    diffoscope --no-progress --max-text-report-size 150000 --text - "$a" "$b" || true
+    return 1
+}
+for artefact in "${artefacts[@]}"; do
+    check "$artefact the same from both builds" same_in_both "$artefact"
 done
 
 # The one time that every stamp takes is the commit's, as no SOURCE_DATE_EPOCH was set.
@@ -141,13 +147,8 @@ if [[ -f $deb ]]; then
     expected=$(git -C "$source" log -1 --format=%ct "$commit")
     times=$(dpkg-deb --fsys-tarfile "$deb" | tar -t -v --full-time --utc | awk '{print $4 "T" $5}' |
         sort -u | paste -s -d ' ')
-    if [[ $times == "$(date -u -d "@$expected" +%Y-%m-%dT%H:%M:%S)" ]]; then
-        echo "ok: the package's files are dated from the commit"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: the package's files are dated $times, not from the commit ($expected)"
-        failed=$((failed + 1))
-    fi
+    stamp=$(date -u -d "@$expected" +%Y-%m-%dT%H:%M:%S)
+    [[ $times == "$stamp" ]] || echo "the package's files are dated $times"
+    check "the package's files dated from the commit ($stamp)" test "$times" = "$stamp"
 fi
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_done

@@ -6,8 +6,8 @@
 set -uo pipefail
 root=$1
 build=$2
-# shellcheck source=../testkit/check.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../testkit/check.sh"
+# shellcheck source=../../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
 
 # The files that must stay free of any platform.
 neutral=("$root"/main.cpp "$root"/toolkit/*.h "$root"/toolkit/*.cpp "$root"/board/*.h
@@ -43,9 +43,9 @@ check "no moc in board/ or ui/" \
 # How they are built: CMake's AUTOMOC, AUTOUIC and AUTORCC off for both targets, and no
 # step for them in the build files.
 check "board/ and ui/ built with AUTOMOC, AUTOUIC and AUTORCC off" \
-    none '=1' "$build"/tests/layering.txt
+    none '=1' "$build"/tests/source/layering.txt
 check "the properties of board/ and ui/ were read" \
-    test "$(grep -c 'AUTOMOC=0 AUTOUIC=0 AUTORCC=0' "$build"/tests/layering.txt)" -eq 2
+    test "$(grep -c 'AUTOMOC=0 AUTOUIC=0 AUTORCC=0' "$build"/tests/source/layering.txt)" -eq 2
 if [[ -f "$build"/build.ninja ]]; then
     check "no moc or uic step for board/ or ui/ in build.ninja" \
         none '(Automatic MOC|AUTOGEN).*\b(board|ui)\b|\b(board|ui)_autogen\b' "$build"/build.ninja

@@ -1,6 +1,6 @@
-"""What the window-manager suite needs of the X server: windows and their properties, the
-window manager's requests as a pager or a user would send them, input through XTest, and
-pictures of the screen."""
+"""What the window-manager and AT-SPI suites need of the X server: windows and their
+properties, the window manager's requests as a pager or a user would send them, input through
+XTest, and pictures of the screen."""
 
 import struct
 import time

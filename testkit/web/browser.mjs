@@ -33,7 +33,8 @@ const binaries = {
   firefox: () => executable(['/usr/lib/firefox-esr/firefox-esr'], 'firefox-esr'),
 };
 
-export async function launch(engine, { args = [] } = {}) {
+// `firefoxPrefs`: preferences for Firefox's profile, such as scripts turned off.
+export async function launch(engine, { args = [], firefoxPrefs } = {}) {
   if (engine === 'chromium') {
     // Chromium refuses to start sandboxed as root; as anyone else it keeps its sandbox.
     const root = process.getuid?.() === 0;
@@ -50,6 +51,7 @@ export async function launch(engine, { args = [] } = {}) {
       executablePath: binaries.firefox(),
       headless: true,
       args,
+      extraPrefsFirefox: firefoxPrefs,
     });
   }
   throw new Error(`unknown engine ${engine}`);

@@ -12,8 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 background='#f0f0f0'
 
-# shellcheck source=../testkit/check.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../testkit/check.sh"
+# shellcheck source=../../testkit/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
 
 # The pixels of an image, or of one picture of an icon file, as RGBA bytes.
 pixels() { convert "$1" -depth 8 rgba:-; }

@@ -27,7 +27,7 @@ rsvg-convert -w 48 -h 48 "$hicolor/scalable/apps/$id.svg" -o "$prefix/icon-48.pn
 file "$prefix/icon-48.png" | grep -q "PNG image data, 48 x 48"
 # The 32 pixels one is the original drawing, the one the program shows.
 cmp <(convert "$hicolor/32x32/apps/$id.png" -depth 8 rgba:-) \
-    <(convert "$(dirname "${BASH_SOURCE[0]}")/../ui/sdvigusha.xpm" -depth 8 rgba:-)
+    <(convert "$(dirname "${BASH_SOURCE[0]}")/../../ui/sdvigusha.xpm" -depth 8 rgba:-)
 man -l "$prefix/share/man/man6/sdvigusha.6.gz" 2>&1 | grep -q 'sdvigusha - the fifteen puzzle'
 grep -q '^License: Expat$' "$prefix/share/doc/sdvigusha/copyright"
 test "$(zcat "$prefix/share/doc/sdvigusha/changelog.gz" | dpkg-parsechangelog -l - -S Source)" \

@@ -13,7 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if [[ -z "${INSTALLER_TEST_ON_XVFB:-}" ]]; then
-    INSTALLER_TEST_ON_XVFB=1 exec "$here/../support/with-xvfb.sh" "$here/$(basename "$0")" "$@"
+    INSTALLER_TEST_ON_XVFB=1 exec "$here/../../testkit/with-xvfb.sh" "$here/$(basename "$0")" "$@"
 fi
 
 if (($# == 1)); then
@@ -55,7 +55,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$HOME"
 
-# shellcheck source=../testkit/check.sh
+# shellcheck source=../../testkit/check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/check.sh"
 unix() { winepath -u "$1" 2>/dev/null; }
 # A key's values as NAME=VALUE lines, from reg's export (reg query spells Cyrillic as "?").

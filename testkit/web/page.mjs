@@ -1,7 +1,7 @@
 // Opening the game's page and reading its board from outside: from the tiles' places on the
 // screen, as the page paints them, never from the program's own state.
 
-import { complete } from '../../../testkit/solver.mjs';
+import { complete } from '../solver.mjs';
 
 // Installed before the page's own scripts: each animation frame, the places of the tiles as
 // getBoundingClientRect gives them, in the form's logical pixels, kept whenever they changed.

@@ -28,7 +28,7 @@ trap 'exit 130' INT
 
 if [[ -z "$template" || ! -d "$template/prefix" ]]; then
     template="$dir/template"
-    if ! "$here/../support/with-wine.sh" --prepare "$template" >/dev/null; then
+    if ! "$here/with-wine.sh" --prepare "$template" >/dev/null; then
         echo "with-prefix.sh: no Wine prefix could be made" >&2
         exit 1
     fi

@@ -4,7 +4,7 @@
 set -euo pipefail
 trap 'echo "FAIL at line $LINENO: $BASH_COMMAND"; echo "0 passed, 1 failed"' ERR
 build=$1
-source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # A negated command does not stop the script under set -e; a function returning it does.
