@@ -13,18 +13,9 @@
 #include "toolkit/qt/paint_pacing.h"
 #include "toolkit/qt/peers.h"
 #include "toolkit/qt/warm_up.h"
-#include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
-
-namespace {
-
-// The application's, while it stands; the pause paints through it.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-PaintPacing* thePaintPacing = nullptr;
-
-}  // namespace
 
 std::unique_ptr<backend::Platform> backend::Open() {
     return std::make_unique<qt::Platform>();
@@ -52,14 +43,12 @@ qt::Platform::Platform() {
     QCoreApplication::instance()->installNativeEventFilter(closeRequests_.get());
     paintPacing_ = std::make_unique<PaintPacing>();
     QCoreApplication::instance()->installEventFilter(paintPacing_.get());
-    thePaintPacing = paintPacing_.get();
 }
 
 qt::Platform::~Platform() {
     QCoreApplication::instance()->removeEventFilter(keyHook_.get());
     QCoreApplication::instance()->removeNativeEventFilter(closeRequests_.get());
     QCoreApplication::instance()->removeEventFilter(paintPacing_.get());
-    thePaintPacing = nullptr;
 }
 
 void qt::Platform::RunLoop(TForm& main) {
@@ -73,7 +62,7 @@ void qt::Platform::ProcessMessages() {
 }
 
 void qt::Platform::PaintPendingChanges() {
-    thePaintPacing->PaintNow();
+    paintPacing_->PaintNow();
 }
 
 void qt::Platform::WaitUntil(std::chrono::steady_clock::time_point deadline) {
