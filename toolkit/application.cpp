@@ -19,13 +19,14 @@ TApplication Application;  // NOLINT(cppcoreguidelines-avoid-non-const-global-va
 TApplication::TApplication() = default;
 
 TApplication::~TApplication() {
-    // Run releases the forms and the window system while it stands. What is left here
-    // outlives main, when the platform's own statics may be gone: it goes with the ending
-    // process.
+    // Run releases the forms while the window system stands. Any left here outlive main, when
+    // the platform's own statics may be gone: their windows go with the ending process.
     for (auto& form : forms_) {
         static_cast<void>(form.release());
     }
-    static_cast<void>(peer_.release());
+    if (peer_) {
+        peer_->OutliveMain();
+    }
 }
 
 void TApplication::Initialize() {

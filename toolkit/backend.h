@@ -93,6 +93,11 @@ public:
     // so that whatever puts the windows' drawing on the screen gets its chance to do so
     // meanwhile.
     virtual void WaitUntil(std::chrono::steady_clock::time_point deadline) = 0;
+
+    // Run releases the platform while everything it needs stands. One still standing when the
+    // application object goes, after main, is told so first: what cannot be released safely
+    // then, it leaves to the ending process.
+    virtual void OutliveMain() {}
 };
 
 // Sets up the window system. Where no display can be opened the program ends here, with one

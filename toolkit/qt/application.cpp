@@ -46,9 +46,17 @@ qt::Platform::Platform() {
 }
 
 qt::Platform::~Platform() {
-    QCoreApplication::instance()->removeEventFilter(keyHook_.get());
-    QCoreApplication::instance()->removeNativeEventFilter(closeRequests_.get());
-    QCoreApplication::instance()->removeEventFilter(paintPacing_.get());
+    // A test's own application object may be gone already, and the filters with it.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeEventFilter(keyHook_.get());
+        app->removeNativeEventFilter(closeRequests_.get());
+        app->removeEventFilter(paintPacing_.get());
+    }
+}
+
+void qt::Platform::OutliveMain() {
+    // An application object cannot be destroyed safely once Qt's own statics may be gone.
+    static_cast<void>(ownApp_.release());
 }
 
 void qt::Platform::RunLoop(TForm& main) {

@@ -93,6 +93,7 @@ public:
     void ShowMessageBox(std::string_view title, std::string_view text) override;  // dialogs.cpp
     void PaintPendingChanges() override;
     void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+    void OutliveMain() override;
 
 private:
     std::unique_ptr<QApplication> ownApp_;

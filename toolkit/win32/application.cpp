@@ -130,8 +130,6 @@ Platform::Platform() {
 }
 
 Platform::~Platform() {
-    // A next run starts afresh.
-    TheSession().closed = false;
     if (finerTimer_) {
         Timer().end(1);
     }
@@ -148,6 +146,13 @@ void Platform::RunLoop(TForm& /*main*/) {
         }
         Dispatch(msg);
     }
+    // A next run starts afresh.
+    session.closed = false;
+}
+
+void Platform::OutliveMain() {
+    // The timer's period goes back with the ending process, whatever the toolkit's statics.
+    finerTimer_ = false;
 }
 
 void Platform::ProcessMessages() {

@@ -141,6 +141,7 @@ public:
     void ShowMessageBox(std::string_view title, std::string_view text) override;  // dialogs.cpp
     void PaintPendingChanges() override;
     void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+    void OutliveMain() override;
 
 private:
     bool finerTimer_ = false;  // the system timer's period was lowered for the pause
