@@ -16,8 +16,6 @@
 
 namespace toolkit::null {
 
-class ButtonPeer;
-
 class FormPeer final : public backend::FormPeer {
 public:
     explicit FormPeer(TForm& owner);

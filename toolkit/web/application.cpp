@@ -32,14 +32,13 @@ ButtonPeer* FocusedButton() {
 
 // What a key the hook left does to a box or the focused button.
 void ActOnKey(const PageEvent& event) {
-    static rules::KeyClicks keys;
     Session& session = TheSession();
     ButtonPeer* focused = FocusedButton();
     const rules::KeyClicks::Key key{
         event.kind == EventKind::KeyDown, static_cast<std::uintptr_t>(event.a),
         (event.b & kRepeat) != 0,         (event.b & kShift) != 0,
         (event.b & kControl) != 0,        (event.b & kAlt) != 0};
-    switch (keys.Act(key, !session.boxes.empty(), focused != nullptr ? focused->Id() : 0)) {
+    switch (session.keys.Act(key, !session.boxes.empty(), focused != nullptr ? focused->Id() : 0)) {
         case rules::KeyClicks::Action::PressBoxButton:
             session.closedBoxes.push_back(session.boxes.back());
             break;

@@ -109,6 +109,7 @@ struct Session {
     std::vector<int> closedBoxes;                // closed, for their loops to see
     std::vector<std::function<void()>> actions;  // posted, to run from the loop (testing::Post)
     std::function<void(int box)> whenBoxOpens;   // for the next box, once it is open (testing)
+    rules::KeyClicks keys;                       // what the hook leaves of a key
 };
 [[nodiscard]] Session& TheSession();
 
