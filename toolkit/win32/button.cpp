@@ -15,7 +15,7 @@ ButtonPeer::ButtonPeer(TButton& owner, FormPeer& form, int id) : owner_(owner), 
     if (!owner.Enabled()) {
         style |= WS_DISABLED;
     }
-    hwnd_ = CreateWindowExW(0, WC_BUTTONW, win32::Widen(owner.Caption).c_str(), style, 0, 0, 0, 0,
+    hwnd_ = CreateWindowExW(0, WC_BUTTONW, Widen(owner.Caption).c_str(), style, 0, 0, 0, 0,
                             form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -45,7 +45,7 @@ ButtonPeer* ButtonPeer::Of(HWND hwnd) {
 }
 
 void ButtonPeer::Move() {
-    auto& pending = win32::TheSession().pending;
+    auto& pending = TheSession().pending;
     if (std::find(pending.begin(), pending.end(), this) == pending.end()) {
         pending.push_back(this);
     }
@@ -92,7 +92,7 @@ void ApplyPendingStates() {
 }
 
 void ButtonPeer::Place() {
-    std::erase(win32::TheSession().pending, this);
+    std::erase(TheSession().pending, this);
     placed_.left = form_.Scale(owner_.Left());
     placed_.top = form_.Scale(owner_.Top());
     placed_.right = placed_.left + form_.Scale(owner_.Width);

@@ -69,10 +69,10 @@ std::wstring FaceFor(const std::string& name, UINT dpi) {
         auto it = std::find_if(known.begin(), known.end(),
                                [&](const auto& entry) { return entry.first == name; });
         if (it == known.end()) {
-            it = known.emplace(known.end(), name, HasScalableFamily(win32::Widen(name)));
+            it = known.emplace(known.end(), name, HasScalableFamily(Widen(name)));
         }
         if (it->second) {
-            return win32::Widen(name);
+            return Widen(name);
         }
     }
     NONCLIENTMETRICSW metrics{};
@@ -107,7 +107,7 @@ FormPeer::FormPeer(TForm& owner) : owner_(owner), style_(StyleOf(owner)) {
     const UINT systemDpi = GetDpiForSystem();
     placing_ = true;
     hwnd_ =
-        CreateWindowExW(0, MAKEINTATOM(formClass), win32::Widen(owner.Caption).c_str(), style_,
+        CreateWindowExW(0, MAKEINTATOM(formClass), Widen(owner.Caption).c_str(), style_,
                         win32::Scale(owner.Left(), systemDpi), win32::Scale(owner.Top(), systemDpi),
                         0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (hwnd_ == nullptr) {
@@ -190,8 +190,8 @@ void FormPeer::ShowIcon() {
     if (owner_.Icon() == nullptr) {
         return;
     }
-    HICON large = win32::IconFromXpm(owner_.Icon(), GetSystemMetricsForDpi(SM_CXICON, dpi_));
-    HICON little = win32::IconFromXpm(owner_.Icon(), GetSystemMetricsForDpi(SM_CXSMICON, dpi_));
+    HICON large = IconFromXpm(owner_.Icon(), GetSystemMetricsForDpi(SM_CXICON, dpi_));
+    HICON little = IconFromXpm(owner_.Icon(), GetSystemMetricsForDpi(SM_CXSMICON, dpi_));
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little));
     DestroyIcon(std::exchange(bigIcon_, large));
@@ -232,10 +232,10 @@ void FormPeer::Close() {
     // The user asked to close the program's window: its boxes go first, then the window. Code
     // that waits for a box, or runs a shuffle, carries on to its end; the program's loop ends
     // after it.
-    win32::CloseBoxes();
+    CloseBoxes();
     ShowWindow(hwnd_, SW_HIDE);
     if (Application.MainForm() == &owner_) {
-        win32::TheSession().closed = true;
+        TheSession().closed = true;
     }
 }
 
@@ -297,7 +297,7 @@ LRESULT FormPeer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEACTIVATE:
             // Under a message box the window takes no mouse input, but its frame still works,
             // so that the user can close the program from there.
-            if (win32::OpenBox() != nullptr) {
+            if (OpenBox() != nullptr) {
                 return LOWORD(lParam) == HTCLIENT ? MA_NOACTIVATEANDEAT : MA_NOACTIVATE;
             }
             break;
@@ -312,14 +312,14 @@ LRESULT FormPeer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) != 0) {
                 return 0;  // minimised
             }
-            if (win32::OpenBox() != nullptr) {
+            if (OpenBox() != nullptr) {
                 PostMessageW(hwnd_, kReturnToBox, 0, 0);
             }
             // The control that had the focus gets it back.
             ::SetFocus(focus_ != nullptr && IsWindowEnabled(focus_) != FALSE ? focus_ : hwnd_);
             return 0;
         case kReturnToBox:
-            if (HWND box = win32::OpenBox()) {
+            if (HWND box = OpenBox()) {
                 SetActiveWindow(box);
             }
             return 0;

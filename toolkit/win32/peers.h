@@ -78,7 +78,6 @@ private:
     HICON smallIcon_ = nullptr;
     HWND focus_ = nullptr;  // the control that gets the focus when the window is activated
     bool placing_ = false;  // while the toolkit itself places the window
-    bool waitingForRestore_ = false;
     rules::PressPairing presses_;
     std::unique_ptr<AccessibleTable> table_;  // made when a reader first asks
     int nextControlId_ = 1;                   // the buttons' in their focus order
