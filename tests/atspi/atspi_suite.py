@@ -240,7 +240,9 @@ class Suite:
         moved = str(expected[blank])
         mark = len(self.reader.focused)
         self.x.key(key)
-        button = yield Wait(lambda: self.focus_on(mark, moved), 5, f"{moved} focused by {key}")
+        # The reader takes the bus's events in order, the first shuffle's many before the
+        # move's: on busy cores that backlog alone can take seconds.
+        button = yield Wait(lambda: self.focus_on(mark, moved), 30, f"{moved} focused by {key}")
         # By the time the focus is told, the tree has the move.
         got = self.reader.position()
         self.check_quietly(got == expected, f"{key} moves {moved} in the tree",
@@ -304,7 +306,7 @@ class Suite:
                    "the box to close")
         self.check("Enter closes the box; F2 under it left the board solved",
                    reader.position() == board.SOLVED, f"{reader.position()}")
-        button = yield Wait(lambda: self.focus_on(mark, winner), 5, f"{winner} focused")
+        button = yield Wait(lambda: self.focus_on(mark, winner), 30, f"{winner} focused")
         self.check(f"the winning tile {winner} has the focus in its cell once the box is gone",
                    reader.place_of(button) == divmod(board.SOLVED.index(int(winner)), 4),
                    f"{reader.place_of(button)}")
