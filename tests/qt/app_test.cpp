@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "support/qt_try.h"
 #include "support/warnings.h"
 #include "testkit/xinput.h"
 
@@ -29,7 +30,7 @@ private slots:
         game_.setProcessChannelMode(QProcess::ForwardedChannels);
         game_.start();
         QVERIFY(game_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT((window_ = x_.findWindow("Сдвигуша by Drovnik")) != 0, 10000);
+        TRY_VERIFY_WITH_TIMEOUT((window_ = x_.findWindow("Сдвигуша by Drovnik")) != 0, 10000);
     }
 
     void cleanup() {
@@ -40,7 +41,7 @@ private slots:
     }
 
     void theWindowStandsWhereItsDescriptionSays() {
-        QTRY_COMPARE(x_.geometry(window_), QRect(266, 116, 235, 235));
+        TRY_COMPARE(x_.geometry(window_), QRect(266, 116, 235, 235));
         x_.requestClose(window_);
         waitForExit();
     }
