@@ -37,7 +37,11 @@ cmake -S "$root" -B "$root/build-sanitize" -G "Unix Makefiles" -DCMAKE_BUILD_TYP
     -DSDVIGUSHA_WERROR=ON -DSDVIGUSHA_SANITIZE=ON
 cmake --build "$root/build-sanitize" -j "$(nproc)"
 cd "$root/build-sanitize"
-LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+# Qt 6.8 asks the desktop portal for its settings at every start and leaves the call's watcher
+# to the process's end where no portal answers; the unwinder that sanitizer builds can afford
+# stops inside Qt, so no suppression could single it out: the game asks no portal of anything.
+QT_NO_XDG_DESKTOP_PORTAL=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j "$(nproc)" -LE wayland
