@@ -186,8 +186,8 @@ function wasmServed(type, cut) {
     };
 }
 
-// A site of its own, assembled as the build does from the built one's files, so that a file
-// can change and the site be assembled again.
+// A site of its own, assembled as the build does from the built one's files, so that a file,
+// or the worker's template, can change and the site be assembled again.
 function siteOfOwn() {
     const work = mkdtempSync(join(tmpdir(), 'sdvigusha-site-'));
     const sources = join(work, 'sources');
@@ -196,9 +196,10 @@ function siteOfOwn() {
     // What the assembly itself writes.
     rmSync(join(sources, 'sw.js'));
     rmSync(join(sources, 'SHA256SUMS'));
-    const assemble = () => execFileSync('cmake', [`-DSITE_DIR=${served}`,
+    const assemble = (template = join(repository, 'data/web/sw.js.in')) => execFileSync('cmake', [
+        `-DSITE_DIR=${served}`,
         `-DSITE_SOURCES=${readdirSync(sources).map((name) => join(sources, name)).join('|')}`,
-        `-DSW_TEMPLATE=${join(repository, 'data/web/sw.js.in')}`,
+        `-DSW_TEMPLATE=${template}`,
         '-P', join(repository, 'cmake/web-site-assemble.cmake')]);
     const cacheOf = () => /const CACHE = `\$\{PREFIX\}([0-9a-f]+)`/
         .exec(readFileSync(join(served, 'sw.js'), 'utf8'))[1];
@@ -623,41 +624,65 @@ for (const engine of enginesToTest()) {
                 });
         }
 
-        test('a new build that the host serves broken: the install fails, the old one plays',
-            async () => {
-                const {work, sources, served, assemble, cacheOf} = siteOfOwn();
-                assemble();
-                const first = cacheOf();
-                let broken = false;
-                const server = await startServer({root: served, intercept: (...request) =>
-                    broken && faultsPutRight[0].intercept(...request)});
-                const {context, page} = await freshPage();
-                try {
-                    await page.goto(server.url, {waitUntil: 'load'});
-                    await waitForGame(page);
-                    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
-
-                    // The next build changes one file; the host sends its .wasm of a generic type.
-                    writeFileSync(join(sources, 'favicon.svg'),
-                        `${readFileSync(join(sources, 'favicon.svg'), 'utf8')}<!-- next build -->\n`);
+        // The next build, which the host serves broken (its .wasm of a generic type): one file
+        // of the site changed, or the worker alone. Either way its install fails, and the old
+        // build, whose cache the failed install must not take with it, plays on from there.
+        const nextBuilds = [
+            {
+                name: 'a new build',
+                make: ({sources}) => writeFileSync(join(sources, 'favicon.svg'),
+                    `${readFileSync(join(sources, 'favicon.svg'), 'utf8')}<!-- next build -->\n`),
+            },
+            {
+                name: 'a new worker alone',
+                make: ({work}) => {
+                    const template = join(work, 'sw.js.in');
+                    writeFileSync(template, `${readFileSync(join(repository, 'data/web/sw.js.in'),
+                        'utf8')}// The next build's worker.\n`);
+                    return template;
+                },
+            },
+        ];
+        for (const next of nextBuilds) {
+            test(`${next.name} that the host serves broken: the install fails, the old one plays`,
+                async () => {
+                    const own = siteOfOwn();
+                    const {work, served, assemble, cacheOf} = own;
                     assemble();
-                    assert.notEqual(cacheOf(), first);
-                    broken = true;
-                    assert.equal(await page.evaluate(installToItsEnd, true), 'redundant',
-                        'the new build\'s install failed');
-                    assert.deepEqual((await cacheNames(page)).map((name) => name.split(' ').pop()),
-                        [first], 'the old build\'s cache stays, alone');
-                    await page.reload({waitUntil: 'load'});
-                    await waitForGame(page);
-                    const style = await page.evaluate(
-                        () => fetch('favicon.svg').then((r) => r.text()));
-                    assert.ok(!style.includes('next build'), 'the old build is served');
-                } finally {
-                    await context.close();
-                    await server.close();
-                    rmSync(work, {recursive: true, force: true});
-                }
-            });
+                    const first = cacheOf();
+                    let broken = false;
+                    const server = await startServer({root: served, record: true,
+                        intercept: (...request) => broken && faultsPutRight[0].intercept(...request)});
+                    const {context, page} = await freshPage();
+                    try {
+                        await page.goto(server.url, {waitUntil: 'load'});
+                        await waitForGame(page);
+                        await page.waitForFunction(
+                            () => navigator.serviceWorker.controller !== null);
+
+                        assemble(next.make(own));
+                        assert.notEqual(cacheOf(), first);
+                        broken = true;
+                        assert.equal(await page.evaluate(installToItsEnd, true), 'redundant',
+                            'the new build\'s install failed');
+                        assert.deepEqual(
+                            (await cacheNames(page)).map((name) => name.split(' ').pop()),
+                            [first], 'the old build\'s cache stays, alone');
+                        server.requests.length = 0;
+                        await page.reload({waitUntil: 'load'});
+                        await waitForGame(page);
+                        assert.deepEqual(server.requests.filter((path) => path !== '/sw.js'), [],
+                            'the old build came from its cache');
+                        const style = await page.evaluate(
+                            () => fetch('favicon.svg').then((r) => r.text()));
+                        assert.ok(!style.includes('next build'), 'the old build is served');
+                    } finally {
+                        await context.close();
+                        await server.close();
+                        rmSync(work, {recursive: true, force: true});
+                    }
+                });
+        }
 
         test('a host with clean URLs, /index.html redirected to /: the game plays from the ' +
             'cache, in a new tab, once the host stops, and offline', async () => {
