@@ -792,8 +792,9 @@ for (const engine of enginesToTest()) {
 
                     server.requests.length = 0;
                     await page.reload({waitUntil: 'load'});
+                    assert.equal(await page.evaluate(() => document.title), 'Сдвигуша by Drovnik',
+                        'the build\'s own page');
                     await waitForGame(page);
-                    assert.equal(await page.evaluate(() => document.title), 'Сдвигуша by Drovnik');
                     assert.ok(server.requests.includes(change.asked),
                         `${change.asked} was asked of the host: ${server.requests}`);
 
