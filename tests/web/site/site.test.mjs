@@ -6,7 +6,8 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync}
+    from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -652,7 +653,8 @@ for (const engine of enginesToTest()) {
                     const first = cacheOf();
                     let broken = false;
                     const server = await startServer({root: served, record: true,
-                        intercept: (...request) => broken && faultsPutRight[0].intercept(...request)});
+                        intercept: (...request) =>
+                            broken && faultsPutRight[0].intercept(...request)});
                     const {context, page} = await freshPage();
                     try {
                         await page.goto(server.url, {waitUntil: 'load'});
@@ -708,8 +710,9 @@ for (const engine of enginesToTest()) {
                     server.requests.length = 0;
                     await open();
                     await waitForGame(page);
-                    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null),
-                        `${when}: the worker serves the page`);
+                    const controlled = await page.evaluate(
+                        () => navigator.serviceWorker.controller !== null);
+                    assert.ok(controlled, `${when}: the worker serves the page`);
                     return server.requests.filter((path) => path !== '/sw.js');
                 };
                 const reload = () => page.reload({waitUntil: 'load'});
@@ -784,7 +787,8 @@ for (const engine of enginesToTest()) {
                             new Response(bytes, {headers: {'Content-Type': type}}));
                         return (await (await cache.match(new URL(file, site).href)).arrayBuffer())
                             .byteLength;
-                    }, `${server.url}a/`, change.file, change.body().toString('base64'), change.type);
+                    }, `${server.url}a/`, change.file, change.body().toString('base64'),
+                    change.type);
                     assert.equal(written, change.body().length, 'the cache holds the change');
                     if (writer !== page) {
                         await writer.close();
@@ -810,7 +814,8 @@ for (const engine of enginesToTest()) {
                         }
                         const stored = await caches.match(new URL(file, site).href,
                             {cacheName: name});
-                        return stored !== undefined && (await stored.arrayBuffer()).byteLength === size;
+                        return stored !== undefined &&
+                            (await stored.arrayBuffer()).byteLength === size;
                     }, {polling: 100, timeout: 20000}, `${server.url}a/`, change.file, size);
                     await server.close();
                     await page.reload({waitUntil: 'load'});
