@@ -127,6 +127,18 @@ std::wstring TextOf(HWND hwnd) {
     return text;
 }
 
+// Whether the form is the active window, or becomes it while the waiting messages are handled
+// within a few seconds: under Wine the activation comes back through the X server, later on a
+// busy machine.
+bool BecomesActive(const TForm& form) {
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (!testing::IsActive(form) && GetTickCount64() < deadline) {
+        Application.ProcessMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return testing::IsActive(form);
+}
+
 // The probe form, shown and activated as Application.Run does it.
 struct Fixture {
     TProbe* form = nullptr;
@@ -476,7 +488,7 @@ TEST_CASE("the message box: the system's, captioned, centred, owned and modal, k
         CHECK(inspected);
         CHECK(hooked == std::vector<std::uintptr_t>{VK_LEFT, closing});
         CHECK(toolkit::win32::OpenBox() == nullptr);
-        CHECK(testing::IsActive(*f.form));
+        CHECK(BecomesActive(*f.form));
     }
 }
 
