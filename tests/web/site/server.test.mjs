@@ -20,10 +20,11 @@ import {serve} from '../../../testkit/web/server.mjs';
 import {siteFolder} from './page.mjs';
 
 // A raw request, its path sent as written (fetch would tidy away the dots), and its answer's
-// body as bytes, undecoded, and as text.
+// body as bytes, undecoded, and as text. A server silent for 30 s fails it.
 function get(port, path, method = 'GET', headers = {}) {
     return new Promise((done, fail) => {
-        const sent = request({host: '127.0.0.1', port, path, method, headers}, (response) => {
+        const options = {host: '127.0.0.1', port, path, method, headers, timeout: 30000};
+        const sent = request(options, (response) => {
             const chunks = [];
             response.on('data', (chunk) => chunks.push(chunk));
             response.on('end', () => {
@@ -32,6 +33,7 @@ function get(port, path, method = 'GET', headers = {}) {
                     body: bytes.toString()});
             });
         });
+        sent.on('timeout', () => sent.destroy(new Error(`no answer to ${path} in 30 s`)));
         sent.on('error', fail);
         sent.end();
     });
@@ -568,7 +570,7 @@ describe('serve.mjs', () => {
 
     describe('work and memory', () => {
         // The server in a child process, so that its memory is its own to read. It counts the
-        // answers it has ended and closed, says its resident and peak memory (VmRSS, VmHWM)
+        // answers it has begun and closed, says its resident and peak memory (VmRSS, VmHWM)
         // when asked, and stops itself once armed and past `limit` bytes more than then, before
         // a fault grows it over others' memory.
         const child = `
@@ -577,14 +579,14 @@ describe('serve.mjs', () => {
             const status = (name) => parseInt(readFileSync('/proc/self/status', 'utf8')
                 .split('\\n').find((line) => line.startsWith(name + ':')).slice(name.length + 1),
                 10) * 1024;
-            const counts = {ended: 0, closed: 0};
+            const counts = {headed: 0, closed: 0};
             const site = await startServer({root: process.env.SERVE_ROOT,
                 intercept: (request, response) => {
                     response.once('close', () => ++counts.closed && process.send(counts));
-                    const end = response.end;
-                    response.end = (...args) => {
-                        ++counts.ended && process.send(counts);
-                        return end.apply(response, args);
+                    const writeHead = response.writeHead;
+                    response.writeHead = (...args) => {
+                        ++counts.headed && process.send(counts);
+                        return writeHead.apply(response, args);
                     };
                     return false;
                 }});
@@ -613,7 +615,8 @@ describe('serve.mjs', () => {
                 wake();
             });
             server.on('exit', () => wake());
-            // The first message since the last asked for that `fits`.
+            // The first message since the last asked for that `fits`, within a generous minute.
+            const deadline = Date.now() + 60000;
             const next = async (fits) => {
                 for (;;) {
                     const at = news.findIndex((message) => fits(message) || message.over);
@@ -623,8 +626,10 @@ describe('serve.mjs', () => {
                         return message;
                     }
                     assert.equal(server.exitCode, null, 'the server ended');
+                    assert.ok(Date.now() < deadline, `still ${JSON.stringify(news.at(-1))}`);
                     await new Promise((done) => {
                         wake = done;
+                        setTimeout(done, 1000).unref();
                     });
                 }
             };
@@ -688,7 +693,7 @@ describe('serve.mjs', () => {
                     sockets.push(socket);
                 }
                 if (behaviour === 'never read') {
-                    await server.next((message) => message.ended === count + 1);
+                    await server.next((message) => message.headed === count + 1);
                 } else {
                     await server.next((message) => message.closed === count + 1);
                     // Whatever the server still does for them comes before this answer.
