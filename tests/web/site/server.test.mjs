@@ -580,16 +580,16 @@ describe('serve.mjs', () => {
                 .split('\\n').find((line) => line.startsWith(name + ':')).slice(name.length + 1),
                 10) * 1024;
             const counts = {headed: 0, closed: 0};
-            const site = await startServer({root: process.env.SERVE_ROOT,
-                intercept: (request, response) => {
-                    response.once('close', () => ++counts.closed && process.send(counts));
-                    const writeHead = response.writeHead;
-                    response.writeHead = (...args) => {
-                        ++counts.headed && process.send(counts);
-                        return writeHead.apply(response, args);
-                    };
-                    return false;
-                }});
+            const site = await startServer({root: process.env.SERVE_ROOT});
+            // As each request comes, before the server has looked at it.
+            site.server.on('request', (request, response) => {
+                response.once('close', () => ++counts.closed && process.send(counts));
+                const writeHead = response.writeHead;
+                response.writeHead = (...args) => {
+                    ++counts.headed && process.send(counts);
+                    return writeHead.apply(response, args);
+                };
+            });
             let limit = Infinity;
             setInterval(() => {
                 if (status('VmRSS') > limit) {
