@@ -879,6 +879,12 @@ describe('serve.mjs', () => {
             const third = await get(served.port, '/2.bin');
             assert.ok(third.bytes.equals(files[2]));
             assert.equal(third.headers['content-length'], undefined);
+            // A new version of a file still being sent makes no room: the old one's bytes are
+            // held until its answer ends.
+            utimesSync(join(root, '0.bin'), 1000, 1000);
+            const newer = await get(served.port, '/0.bin');
+            assert.ok(newer.bytes.equals(files[0]));
+            assert.equal(newer.headers['content-length'], undefined);
             held.forEach((sent) => sent.destroy());
             let again;
             for (let tries = 0; tries < 250 && again?.headers['content-length'] === undefined;
