@@ -85,8 +85,8 @@ export function ownHosts(port, names = []) {
 // The status that refuses a request for its Host: 400 without one or with more than one (which
 // one would count is the client's guess), 421 for a name not in `hosts`; 0 to answer it.
 export function hostRefusal(request, hosts) {
-    const given = request.rawHeaders.filter((_, i) => i % 2 === 0 &&
-        request.rawHeaders[i].toLowerCase() === 'host');
+    const given = request.rawHeaders.filter((name, i) => i % 2 === 0 &&
+        name.toLowerCase() === 'host');
     if (given.length !== 1) {
         return 400;
     }

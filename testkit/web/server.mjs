@@ -52,8 +52,7 @@ export async function serve(root, { intercept } = {}) {
   });
   // A page left open keeps a connection alive; closing must not wait for it.
   server.keepAliveTimeout = 1000;
-  // The address browsers reach first for localhost is either loopback's; one fails over to
-  // the other.
+  // Both engines reach localhost at 127.0.0.1, even where the hosts file names ::1 first.
   await new Promise((done, fail) => {
     server.once('error', fail);
     server.listen(0, '127.0.0.1', done);
