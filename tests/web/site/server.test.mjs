@@ -202,7 +202,8 @@ describe('serve.mjs', () => {
             kit.port = Number(new URL(kit.url).port);
         });
         after(() => kit.close());
-        const servers = [['serve.mjs', () => site.port], ['the test kit\'s server', () => kit.port]];
+        const servers = [['serve.mjs', () => site.port],
+            ['the test kit\'s server', () => kit.port]];
 
         const hosts = [
             ['127.0.0.1:{port}', 200],
@@ -650,14 +651,12 @@ describe('serve.mjs', () => {
             socket.on('close', done);
         });
 
-        // A text of words, that Brotli works on (the issue's 4 MiB text, 12 MB per client that
-        // the server answered anew, 2.4 GB for 200 that never read).
-        const words = 'the of a tile board blank cell move slide shuffle puzzle row column';
+        // A text that Brotli works hard on: letters at random, a space among them. Compressed
+        // anew for every answer, it cost 12 MB a client, 2.4 GB for 200 that never read.
         const text = () => {
-            const list = words.split(' ');
-            const random = randomFillSync(Buffer.alloc(4 * 1024 * 1024));
-            return Buffer.from(Array.from(random, (byte) => list[byte % list.length][0] +
-                (byte & 1 ? ' ' : '')).join('')).subarray(0, 4 * 1024 * 1024);
+            const letters = Buffer.from('etaoin shrdlu');
+            return randomFillSync(Buffer.alloc(4 * 1024 * 1024))
+                .map((byte) => letters[byte % letters.length]);
         };
         // Clients, all at once, and how they treat their answers: the server's peak memory
         // over what it held before they came stays within the bound.
