@@ -2,26 +2,29 @@
 // security headers, only the folder's own regular files, only this machine's host names, a
 // length that is the body's, compression when asked, and no file left open by a cut download.
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import {createHash, randomFillSync} from 'node:crypto';
 import {linkSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync,
-    writeFileSync} from 'node:fs';
+    utimesSync, writeFileSync} from 'node:fs';
 import {request} from 'node:http';
 import {connect} from 'node:net';
-import {tmpdir} from 'node:os';
+import {networkInterfaces, tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {setTimeout as sleep} from 'node:timers/promises';
+import {Worker} from 'node:worker_threads';
 import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 
 import {CONTENT_SECURITY_POLICY, startServer} from '../../../scripts/serve.mjs';
+import {serve} from '../../../testkit/web/server.mjs';
 import {siteFolder} from './page.mjs';
 
 // A raw request, its path sent as written (fetch would tidy away the dots), and its answer's
-// body as bytes, undecoded, and as text.
+// body as bytes, undecoded, and as text. A server silent for 30 s fails it.
 function get(port, path, method = 'GET', headers = {}) {
     return new Promise((done, fail) => {
-        const sent = request({host: '127.0.0.1', port, path, method, headers}, (response) => {
+        const options = {host: '127.0.0.1', port, path, method, headers, timeout: 30000};
+        const sent = request(options, (response) => {
             const chunks = [];
             response.on('data', (chunk) => chunks.push(chunk));
             response.on('end', () => {
@@ -30,6 +33,7 @@ function get(port, path, method = 'GET', headers = {}) {
                     body: bytes.toString()});
             });
         });
+        sent.on('timeout', () => sent.destroy(new Error(`no answer to ${path} in 30 s`)));
         sent.on('error', fail);
         sent.end();
     });
@@ -100,6 +104,8 @@ describe('serve.mjs', () => {
         }
         writeFileSync(join(folder, 'style.css'), style);
         writeFileSync(join(folder, 'big.bin'), big);
+        // The largest file sent whole.
+        writeFileSync(join(folder, 'whole.bin'), big.subarray(0, 4 * 1024 * 1024));
         linkSync(join(folder, 'big.bin'), join(folder, 'big.txt'));
         // Links that lead out of the folder, and what is no regular file.
         symlinkSync(join(work, 'secret.txt'), join(folder, 'leak.txt'));
@@ -187,8 +193,18 @@ describe('serve.mjs', () => {
         assert.equal(answer.headers['content-length'], String(answer.body.length));
     });
 
-    // Any other name may be a site of someone else's pointed at 127.0.0.1 (DNS rebinding).
+    // Any other name may be a site of someone else's pointed at 127.0.0.1 (DNS rebinding). The
+    // test kit's server, which serves the site to the browsers under test, answers alike.
     describe('Host', () => {
+        let kit;
+        before(async () => {
+            kit = await serve(folder);
+            kit.port = Number(new URL(kit.url).port);
+        });
+        after(() => kit.close());
+        const servers = [['serve.mjs', () => site.port],
+            ['the test kit\'s server', () => kit.port]];
+
         const hosts = [
             ['127.0.0.1:{port}', 200],
             ['localhost:{port}', 200],
@@ -200,22 +216,75 @@ describe('serve.mjs', () => {
             ['127.0.0.1', 421],
             ['127.0.0.1.evil.example:{port}', 421],
         ];
-        for (const [host, status] of hosts) {
-            test(`Host: ${host} is answered with ${status}`, async () => {
-                const value = host.replace('{port}', site.port).replace('{other}', site.port + 1);
-                const answer = await get(site.port, '/index.html', 'GET', {Host: value});
-                assert.equal(answer.status, status);
-                if (status !== 200) {
-                    assert.ok(!answer.body.includes('DOCTYPE'), 'nothing of the file');
-                    assert.equal(answer.headers['x-content-type-options'], 'nosniff');
-                }
+        // Which of two Hosts counts is a guess that a proxy in front may make otherwise.
+        const twice = [
+            ['localhost:{port}', 'localhost:{port}'],
+            ['localhost:{port}', 'evil.example'],
+            ['evil.example', 'localhost:{port}'],
+        ];
+        for (const [name, portOf] of servers) {
+            const fill = (host) => host.replace('{port}', portOf())
+                .replace('{other}', portOf() + 1);
+            for (const [host, status] of hosts) {
+                test(`${name}: Host: ${host} is answered with ${status}`, async () => {
+                    const answer = await get(portOf(), '/index.html', 'GET', {Host: fill(host)});
+                    assert.equal(answer.status, status);
+                    if (status !== 200) {
+                        assert.ok(!answer.body.includes('DOCTYPE'), 'nothing of the file');
+                        if (name === 'serve.mjs') {
+                            assert.equal(answer.headers['x-content-type-options'], 'nosniff');
+                        }
+                    }
+                });
+            }
+            for (const [first, second] of twice) {
+                test(`${name}: Host: ${first} and Host: ${second} are answered with 400`,
+                    async () => {
+                        const answer = await exchange(portOf(), 'GET /index.html HTTP/1.1\r\n' +
+                            `Host: ${fill(first)}\r\nhost: ${fill(second)}\r\n` +
+                            'Connection: close\r\n\r\n');
+                        assert.equal(answer.status, 400);
+                        assert.ok(!answer.body.includes('DOCTYPE'), 'nothing of the file');
+                    });
+            }
+            test(`${name}: a request without a Host gets nothing`, async () => {
+                const answer = await exchange(portOf(), 'GET /index.html HTTP/1.0\r\n\r\n');
+                assert.equal(answer.status, 400);
+                assert.ok(!answer.body.includes('DOCTYPE'));
             });
         }
 
-        test('a request without a Host gets nothing', async () => {
-            const answer = await exchange(site.port, 'GET /index.html HTTP/1.0\r\n\r\n');
-            assert.equal(answer.status, 400);
-            assert.ok(!answer.body.includes('DOCTYPE'));
+        // Listening on every interface would serve the site to the network during a test run.
+        test('the test kit\'s server listens on this machine\'s loopback alone', async (t) => {
+            const reach = (address) => new Promise((done) => {
+                const socket = connect({host: address, port: kit.port});
+                socket.on('connect', () => {
+                    socket.destroy();
+                    done(true);
+                });
+                socket.on('error', () => done(false));
+            });
+            assert.equal(await reach('127.0.0.1'), true);
+            // Link-local addresses, which need their interface named, aside.
+            const others = Object.values(networkInterfaces()).flat()
+                .filter((address) => !address.internal &&
+                    (address.family === 'IPv4' || address.scopeid === 0))
+                .map((address) => address.address);
+            if (others.length === 0) {
+                t.skip('this machine has no address but loopback');
+                return;
+            }
+            for (const address of others) {
+                assert.equal(await reach(address), false, address);
+            }
+        });
+
+        // A path that is no URI at all is a refusal, not the end of the test run.
+        test('the test kit\'s server refuses a path it cannot decode, and goes on', async () => {
+            assert.equal((await get(kit.port, '/%zz', 'GET',
+                {Host: `localhost:${kit.port}`})).status, 404);
+            assert.equal((await get(kit.port, '/index.html', 'GET',
+                {Host: `localhost:${kit.port}`})).body, index);
         });
 
         test('names given to the server are answered too, at their ports', async (t) => {
@@ -380,5 +449,450 @@ describe('serve.mjs', () => {
             await served.close();
             rmSync(root, {recursive: true, force: true});
         }
+    });
+
+    // Every answer carries the headers of the folder's _headers, a refusal's too: a browser
+    // keeps an error page's policy as it keeps a file's.
+    describe('a folder\'s _headers', () => {
+        let root;
+        let served;
+        before(async () => {
+            root = mkdtempSync(join(tmpdir(), 'sdvigusha-headers-'));
+            mkdirSync(join(root, 'game', 'inner'), {recursive: true});
+            writeFileSync(join(root, 'index.html'), index);
+            writeFileSync(join(root, '_headers'), "/*\n  X-Folder: root\n" +
+                "  Content-Security-Policy: default-src 'none'\n");
+            writeFileSync(join(root, 'game', '_headers'), '/*\n  X-Folder: game\n');
+            writeFileSync(join(root, 'game', 'b.html'), 'b');
+            // Links inside the folder to the hosts' file, under other names.
+            symlinkSync('_headers', join(root, 'h.txt'));
+            symlinkSync('../_headers', join(root, 'game', 'inner', 'h.txt'));
+            symlinkSync('game', join(root, 'g'));
+            served = await startServer({root});
+        });
+        after(async () => {
+            await served.close();
+            rmSync(root, {recursive: true, force: true});
+        });
+
+        const answers = [
+            ['/index.html', {}, 'GET', 200, 'root'],
+            ['/game/b.html', {}, 'GET', 200, 'game'],
+            ['/missing.js', {}, 'GET', 404, 'root'],
+            ['/game/missing.js', {}, 'GET', 404, 'game'],
+            ['/index.html', {}, 'POST', 405, 'root'],
+            ['/game/b.html', {}, 'POST', 405, 'game'],
+            ['/%zz', {}, 'GET', 400, 'root'],
+            ['/index.html', {Host: 'evil.example'}, 'GET', 421, 'root'],
+            ['/game/b.html', {Host: 'evil.example'}, 'GET', 421, 'root'],
+        ];
+        for (const [path, headers, method, status, folder] of answers) {
+            test(`${method} ${path}${headers.Host ? ` for ${headers.Host}` : ''}: ${status}, ` +
+                `with the headers of ${folder}'s _headers`, async () => {
+                const answer = await get(served.port, path, method, headers);
+                assert.equal(answer.status, status);
+                assert.equal(answer.headers['x-folder'], folder);
+                assert.equal(answer.headers['content-security-policy'],
+                    folder === 'root' ? "default-src 'none'" : CONTENT_SECURITY_POLICY);
+                assert.equal(answer.headers['x-content-type-options'], 'nosniff');
+            });
+        }
+
+        for (const request of ['GET /index.html HTTP/1.0\r\n\r\n',
+            `GET /index.html HTTP/1.1\r\nHost: a.example\r\nHost: b.example\r\n` +
+            'Connection: close\r\n\r\n']) {
+            test(`${JSON.stringify(request.split('\r\n').slice(1, -3))} as Hosts: 400, with the ` +
+                'headers of the folder\'s _headers', async () => {
+                const answer = await exchange(served.port, request);
+                assert.equal(answer.status, 400);
+                assert.equal(answer.headers['x-folder'], 'root');
+            });
+        }
+
+        // What a link's name says is no matter: the file it leads to is the hosts' file.
+        for (const path of ['/h.txt', '/game/inner/h.txt', '/g/_headers', '/_headers']) {
+            test(`${path}, the hosts' file under another name or path, is not served`,
+                async () => {
+                    const answer = await get(served.port, path);
+                    assert.equal(answer.status, 404);
+                    assert.equal(answer.body, 'Not found\n');
+                });
+        }
+    });
+
+    // A folder on the way swapped for a link between the server's look at the path and its
+    // open: what the descriptor leads to is checked, not the name looked at before.
+    test('a folder swapped for a link to the outside as files are asked for never leaks them',
+        async (t) => {
+            const work = mkdtempSync(join(tmpdir(), 'sdvigusha-race-'));
+            t.after(() => rmSync(work, {recursive: true, force: true}));
+            const root = join(work, 'site');
+            mkdirSync(join(root, 'race'), {recursive: true});
+            mkdirSync(join(work, 'outside'));
+            writeFileSync(join(root, 'race', 'a.txt'), 'inside\n');
+            writeFileSync(join(work, 'outside', 'a.txt'), 'outside\n');
+            symlinkSync(join(work, 'outside'), join(root, 'race.link'));
+            const served = await own(t, {root});
+            // race is the folder, gone, the link, gone, the folder..., as fast as renames go.
+            const stop = new Int32Array(new SharedArrayBuffer(4));
+            const swapper = new Worker(`
+                const {renameSync} = require('node:fs');
+                const {workerData: {root, stop}} = require('node:worker_threads');
+                const at = (name) => root + '/' + name;
+                while (Atomics.load(stop, 0) === 0) {
+                    renameSync(at('race'), at('race.dir'));
+                    renameSync(at('race.link'), at('race'));
+                    renameSync(at('race'), at('race.link'));
+                    renameSync(at('race.dir'), at('race'));
+                }`, {eval: true, workerData: {root, stop}});
+            const ended = new Promise((done, fail) => {
+                swapper.on('error', fail);
+                swapper.on('exit', done);
+            });
+            const seen = {inside: 0, outside: 0, missing: 0};
+            try {
+                // Eight at a time, so that the server has opens under way whenever a swap comes.
+                const asker = async () => {
+                    for (let i = 0; i < 500; i++) {
+                        const answer = await get(served.port, '/race/a.txt');
+                        seen[{'inside\n': 'inside', 'outside\n': 'outside'}[answer.body] ??
+                            'missing']++;
+                    }
+                };
+                await Promise.all(Array.from({length: 8}, asker));
+            } finally {
+                Atomics.store(stop, 0, 1);
+                await ended;
+            }
+            assert.equal(seen.outside, 0, JSON.stringify(seen));
+            // The race was run: the folder was there, and gone, as files were asked for.
+            assert.ok(seen.inside > 0 && seen.missing > 0, JSON.stringify(seen));
+        });
+
+    describe('work and memory', () => {
+        // The server in a child process, so that its memory is its own to read. It counts the
+        // answers it has begun and closed, says its resident and peak memory (VmRSS, VmHWM)
+        // when asked, and stops itself once armed and past `limit` bytes more than then, before
+        // a fault grows it over others' memory.
+        const child = `
+            import {readFileSync} from 'node:fs';
+            const {startServer} = await import(process.env.SERVE_URL);
+            const status = (name) => parseInt(readFileSync('/proc/self/status', 'utf8')
+                .split('\\n').find((line) => line.startsWith(name + ':')).slice(name.length + 1),
+                10) * 1024;
+            const counts = {headed: 0, closed: 0};
+            const site = await startServer({root: process.env.SERVE_ROOT});
+            // As each request comes, before the server has looked at it.
+            site.server.on('request', (request, response) => {
+                response.once('close', () => ++counts.closed && process.send(counts));
+                const writeHead = response.writeHead;
+                response.writeHead = (...args) => {
+                    ++counts.headed && process.send(counts);
+                    return writeHead.apply(response, args);
+                };
+            });
+            let limit = Infinity;
+            setInterval(() => {
+                if (status('VmRSS') > limit) {
+                    process.send({over: status('VmRSS')}, () => process.exit(3));
+                }
+            }, 5).unref();
+            process.on('message', (message) => {
+                limit = message.limit ?? limit;
+                process.send({rss: status('VmRSS'), peak: status('VmHWM')});
+            });
+            process.send({port: site.port});`;
+
+        async function childServer(t, root) {
+            const server = spawn(process.execPath, ['--input-type=module', '-e', child], {
+                stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
+                env: {...process.env, SERVE_ROOT: root,
+                    SERVE_URL: new URL('../../../scripts/serve.mjs', import.meta.url).href}});
+            t.after(() => server.kill());
+            const news = [];
+            let wake = () => {};
+            server.on('message', (message) => {
+                news.push(message);
+                wake();
+            });
+            server.on('exit', () => wake());
+            // The first message since the last asked for that `fits`, within a generous minute.
+            const deadline = Date.now() + 60000;
+            const next = async (fits) => {
+                for (;;) {
+                    const at = news.findIndex((message) => fits(message) || message.over);
+                    if (at >= 0) {
+                        const message = news.splice(0, at + 1).pop();
+                        assert.ok(!message.over, `the server grew to ${message.over >> 20} MB`);
+                        return message;
+                    }
+                    assert.equal(server.exitCode, null, 'the server ended');
+                    assert.ok(Date.now() < deadline, `still ${JSON.stringify(news.at(-1))}`);
+                    await new Promise((done) => {
+                        wake = done;
+                        setTimeout(done, 1000).unref();
+                    });
+                }
+            };
+            const {port} = await next((message) => message.port);
+            const memory = (limit) => {
+                server.send({limit});
+                return next((message) => message.rss);
+            };
+            return {port, next, memory};
+        }
+
+        // Asks for a file and reads its answer whole.
+        const whole = (port, path) => new Promise((done) => {
+            const socket = connect(port, '127.0.0.1', () => socket.write(`GET ${path} ` +
+                `HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAccept-Encoding: br\r\n` +
+                'Connection: close\r\n\r\n'));
+            socket.resume();
+            socket.on('close', done);
+        });
+
+        // A text that Brotli works hard on: letters at random, a space among them. Compressed
+        // anew for every answer, it cost 12 MB a client, 2.4 GB for 200 that never read.
+        const text = () => {
+            const letters = Buffer.from('etaoin shrdlu');
+            return randomFillSync(Buffer.alloc(4 * 1024 * 1024))
+                .map((byte) => letters[byte % letters.length]);
+        };
+        // Clients, all at once, and how they treat their answers: the server's peak memory
+        // over what it held before they came stays within the bound.
+        const loads = [
+            ['never read', 200],
+            ['close as soon as they have asked', 300],
+        ];
+        const BOUND = 96 * 1024 * 1024;
+        for (const [behaviour, count] of loads) {
+            test(`${count} clients of a 4 MiB text with br that ${behaviour} leave the server ` +
+                `within ${BOUND >> 20} MB more`, async (t) => {
+                const root = mkdtempSync(join(tmpdir(), 'sdvigusha-memory-'));
+                t.after(() => rmSync(root, {recursive: true, force: true}));
+                writeFileSync(join(root, 'text.txt'), text());
+                const server = await childServer(t, root);
+                // Once answered before: what a first answer costs is not the clients'.
+                await whole(server.port, '/text.txt');
+                await server.next((message) => message.closed === 1);
+                const before = await server.memory();
+                await server.memory(before.rss + 4 * BOUND);
+                const sockets = [];
+                t.after(() => sockets.forEach((socket) => socket.destroy()));
+                for (let i = 0; i < count; i++) {
+                    const socket = connect(server.port, '127.0.0.1', () => {
+                        socket.write(`GET /text.txt HTTP/1.1\r\nHost: 127.0.0.1:${server.port}` +
+                            '\r\nAccept-Encoding: br\r\n\r\n');
+                        if (behaviour !== 'never read') {
+                            socket.destroy();
+                        }
+                    });
+                    socket.on('error', () => {});
+                    socket.pause();
+                    sockets.push(socket);
+                }
+                if (behaviour === 'never read') {
+                    await server.next((message) => message.headed === count + 1);
+                } else {
+                    await server.next((message) => message.closed === count + 1);
+                    // Whatever the server still does for them comes before this answer.
+                    await whole(server.port, '/text.txt');
+                }
+                const after = await server.memory();
+                t.diagnostic(`${before.rss >> 20} MB before, ${after.peak >> 20} MB at the peak`);
+                assert.ok(after.peak - before.rss < BOUND,
+                    `${(after.peak - before.rss) >> 20} MB more at the peak`);
+            });
+        }
+
+        // Each file read, and compressed in each coding, once per version: its size and its
+        // modification time.
+        test('a file is read and compressed once, however many ask at once, and anew once ' +
+            'it changes', async (t) => {
+            const root = mkdtempSync(join(tmpdir(), 'sdvigusha-once-'));
+            t.after(() => rmSync(root, {recursive: true, force: true}));
+            writeFileSync(join(root, 'style.css'), style);
+            const served = await own(t, {root});
+            const ask = (coding) => Promise.all(Array.from({length: 20}, () =>
+                get(served.port, '/style.css', 'GET', coding ? {'Accept-Encoding': coding} : {})));
+            const decode = {gzip: gunzipSync, br: brotliDecompressSync, '': (bytes) => bytes};
+            const steps = [
+                // coding asked, file's text, reads and compressions made in all since the start
+                ['br', style, 1, 1],
+                ['br', style, 1, 1],
+                ['gzip', style, 1, 2],
+                ['', style, 1, 2],
+                // The same size, another modification time.
+                ['br', style.toUpperCase(), 2, 3],
+                ['', style.toUpperCase(), 2, 3],
+                ['gzip', style.toUpperCase(), 2, 4],
+            ];
+            let changed = false;
+            for (const [coding, text, reads, compressions] of steps) {
+                if (text !== style && !changed) {
+                    writeFileSync(join(root, 'style.css'), text);
+                    utimesSync(join(root, 'style.css'), 1000, 1000);
+                    changed = true;
+                }
+                for (const answer of await ask(coding)) {
+                    assert.equal(answer.headers['content-encoding'], coding || undefined);
+                    assert.equal(decode[coding](answer.bytes).toString(), text);
+                }
+                assert.deepEqual([served.work.reads, served.work.compressions],
+                    [reads, compressions], `after ${coding || 'no coding'}`);
+            }
+        });
+
+        test('whole reads and compressions run two at once at most', async (t) => {
+            const root = mkdtempSync(join(tmpdir(), 'sdvigusha-at-once-'));
+            t.after(() => rmSync(root, {recursive: true, force: true}));
+            for (let i = 0; i < 30; i++) {
+                writeFileSync(join(root, `${i}.css`), `/* ${i} */\n${style}`);
+            }
+            const served = await own(t, {root});
+            const answers = await Promise.all(Array.from({length: 30}, (_, i) =>
+                get(served.port, `/${i}.css`, 'GET', {'Accept-Encoding': 'br'})));
+            answers.forEach((answer, i) => assert.equal(
+                brotliDecompressSync(answer.bytes).toString(), `/* ${i} */\n${style}`));
+            assert.deepEqual([served.work.reads, served.work.compressions], [30, 30]);
+            assert.ok(served.work.most <= 2, `${served.work.most} at once`);
+        });
+
+        // The server holds each request until its client has closed, then lets it go on.
+        test('a client gone before the server comes to it costs no read nor compression',
+            async (t) => {
+                const served = await own(t, {root: folder, intercept: (request, response, path) =>
+                    path === '/style.css' &&
+                    new Promise((done) => request.socket.once('close', () => done(false)))});
+                for (const coding of ['br', 'gzip', 'identity']) {
+                    await new Promise((done) => {
+                        const socket = connect(served.port, '127.0.0.1', () => socket.end(
+                            `GET /style.css HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\n` +
+                            `Accept-Encoding: ${coding}\r\n\r\n`, () => socket.destroy()));
+                        socket.on('error', () => {});
+                        socket.on('close', done);
+                    });
+                }
+                // Behind them, one that stays, and is answered.
+                const answer = await get(served.port, '/a.js');
+                assert.equal(answer.body, 'a.js');
+                assert.deepEqual([served.work.reads, served.work.compressions], [1, 0]);
+            });
+
+        // Clients that read the headers, then nothing: the first four get their large text
+        // compressed, the others as it is, until those four have gone. Random bytes, so that
+        // no answer fits in the sockets' buffers and ends.
+        test('a large file is compressed for four clients at once at most', async (t) => {
+            const served = await own(t, {root: folder});
+            const held = [];
+            const open = () => new Promise((done, fail) => {
+                const sent = request({host: '127.0.0.1', port: served.port, path: '/big.txt',
+                    headers: {'Accept-Encoding': 'br'}, agent: false}, (response) => {
+                    response.pause();
+                    held.push(sent);
+                    done(response.headers['content-encoding']);
+                });
+                sent.on('error', fail);
+                sent.end();
+            });
+            const codings = [];
+            try {
+                for (let i = 0; i < 8; i++) {
+                    codings.push(await open());
+                }
+            } finally {
+                held.forEach((sent) => sent.destroy());
+            }
+            assert.deepEqual(codings, ['br', 'br', 'br', 'br', undefined, undefined, undefined,
+                undefined]);
+            // Once they have gone, their places are free again.
+            let later;
+            for (let tries = 0; tries < 250 && later !== 'br'; tries++) {
+                await sleep(20);
+                const answer = await get(served.port, '/big.txt', 'GET',
+                    {'Accept-Encoding': 'br'});
+                later = answer.headers['content-encoding'];
+                if (later === 'br') {
+                    assert.ok(brotliDecompressSync(answer.bytes).equals(big));
+                }
+            }
+            assert.equal(later, 'br');
+        });
+
+        test('a client that takes nothing of its answer is let go', async (t) => {
+            let closed = 0;
+            const served = await own(t, {root: folder, sendTimeout: 200,
+                intercept: (request, response) => {
+                    response.once('close', () => closed++);
+                    return false;
+                }});
+            const sockets = ['/big.bin', '/whole.bin'].map((path) => {
+                const socket = connect(served.port, '127.0.0.1', () => socket.write(
+                    `GET ${path} HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\n\r\n`));
+                socket.pause();
+                socket.on('error', () => {});
+                return socket;
+            });
+            t.after(() => sockets.forEach((socket) => socket.destroy()));
+            // Both fill the sockets' buffers and stop: the file sent as it is read, and the one
+            // sent whole, which the server would hold meanwhile.
+            for (let tries = 0; tries < 500 && closed < 2; tries++) {
+                await sleep(20);
+            }
+            assert.equal(closed, 2);
+        });
+
+        // Bodies that the budget cannot hold come as they are read, and right. Bodies of 4 MiB,
+        // so that a client that reads nothing holds most of its own.
+        test('files beyond what the server keeps still come, and right', async (t) => {
+            const root = mkdtempSync(join(tmpdir(), 'sdvigusha-keep-'));
+            t.after(() => rmSync(root, {recursive: true, force: true}));
+            const size = 4 * 1024 * 1024;
+            const files = Array.from({length: 4}, (_, i) => big.subarray(i * size, (i + 1) * size));
+            files.forEach((bytes, i) => writeFileSync(join(root, `${i}.bin`), bytes));
+            const served = await own(t, {root, keep: 9 * 1024 * 1024});
+            // One after another: each answer ends, so that older bodies make room.
+            for (const round of [0, 1]) {
+                for (const [i, bytes] of files.entries()) {
+                    const answer = await get(served.port, `/${i}.bin`);
+                    assert.ok(answer.bytes.equals(bytes), `${i}.bin, round ${round}`);
+                    assert.equal(answer.headers['content-length'], String(size));
+                }
+            }
+            assert.equal(served.work.reads, 8, 'two kept at most: each read each round');
+            // Two clients that read nothing hold two bodies: a third does not fit beside them
+            // and comes as it is read, without a length; once they have gone, it fits again.
+            const held = [];
+            for (const i of [0, 1]) {
+                await new Promise((done, fail) => {
+                    const sent = request({host: '127.0.0.1', port: served.port, path: `/${i}.bin`,
+                        agent: false}, (response) => {
+                        response.pause();
+                        held.push(sent);
+                        done();
+                    });
+                    sent.on('error', fail);
+                    sent.end();
+                });
+            }
+            const third = await get(served.port, '/2.bin');
+            assert.ok(third.bytes.equals(files[2]));
+            assert.equal(third.headers['content-length'], undefined);
+            // A new version of a file still being sent makes no room: the old one's bytes are
+            // held until its answer ends.
+            utimesSync(join(root, '0.bin'), 1000, 1000);
+            const newer = await get(served.port, '/0.bin');
+            assert.ok(newer.bytes.equals(files[0]));
+            assert.equal(newer.headers['content-length'], undefined);
+            held.forEach((sent) => sent.destroy());
+            let again;
+            for (let tries = 0; tries < 250 && again?.headers['content-length'] === undefined;
+                tries++) {
+                await sleep(20);
+                again = await get(served.port, '/2.bin');
+            }
+            assert.ok(again.bytes.equals(files[2]));
+            assert.equal(again.headers['content-length'], String(size));
+        });
     });
 });
