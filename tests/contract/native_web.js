@@ -9,8 +9,9 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  // A press as the browsers' accessibility interfaces make one: a button's mouse events at
-  // its middle (Firefox sends all three, Chromium the click), whatever covers it.
+  // A press as a browser's accessibility interface makes one: the button's mousedown, mouseup
+  // and click at its middle, as Firefox sends them for a press (a click at least, in any
+  // engine), whatever covers the button.
   native_button_press__deps: ['$NativePage'],
   native_button_press: function(form, caption) {
     const section = NativePage.form(UTF8ToString(form));
