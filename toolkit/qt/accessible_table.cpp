@@ -67,9 +67,8 @@ private:
 };
 
 // What the table gives for a row or a column outside it, where Qt's bridge would use a null
-// (Qt 6.4 and 6.8 read the extent of the cell a reader names, or whether it is selected,
-// without a check): a cell of no place, size or content, which is none of the table's
-// children.
+// (Qt 6.4's reads the extent of the cell a reader names, or whether it is selected, without a
+// check): a cell of no place, size or content, which is none of the table's children.
 class NoCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
     explicit NoCell(QAccessibleInterface& table) : table_(table) {}

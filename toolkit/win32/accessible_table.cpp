@@ -1,5 +1,6 @@
-// The form's table for MSAA: one small COM object for the table, each row and each cell, made
-// when a reader asks for it and answering every question from the form's Grid() as it is then.
+// The form's table for MSAA: one small COM object for the table, made when a reader first
+// asks for it, and one for each row and each cell it is asked for, each answering every
+// question from the form's Grid() as it is then.
 
 #include "toolkit/win32/accessible_table.h"
 
