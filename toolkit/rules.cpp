@@ -24,6 +24,10 @@ bool rules::EnterClicks(std::uintptr_t vk, bool shift, bool control, bool alt) {
     return vk == VK_RETURN && !shift && !control && !alt;
 }
 
+bool rules::TakesClick(const TButton& button) {
+    return button.Enabled() && button.Owner().Enabled();
+}
+
 bool rules::PressesBoxButton(std::uintptr_t vk, bool control, bool alt) {
     return (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE) && !control && !alt;
 }

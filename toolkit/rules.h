@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace toolkit {
+class TButton;
+}
+
 namespace toolkit::rules {
 
 // Hands a key press (WM_KEYDOWN) or release (WM_KEYUP) to Application.OnMessage, once per key
@@ -16,6 +20,12 @@ bool PassToHook(std::uint32_t message, std::uintptr_t vk);
 // without Shift, Ctrl or Alt. Space clicks too, when released on the button it was pressed on,
 // as every platform's own buttons have it.
 [[nodiscard]] bool EnterClicks(std::uintptr_t vk, bool shift, bool control, bool alt);
+
+// Whether a click that comes to a button from outside the program (the mouse, a screen
+// reader's press or default action, another program's message) clicks it: only an enabled
+// button, and none while a box is open, which takes the input of every other window. The
+// program's own Click() is no such click: the hook's arrows still move tiles under a box.
+[[nodiscard]] bool TakesClick(const TButton& button);
 
 // Whether a key press the hook left presses a message box's one button: Enter, Esc or Space,
 // without Ctrl or Alt.

@@ -21,7 +21,9 @@ import pyatspi
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "x"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import board  # noqa: E402
+import careless_reader  # noqa: E402
 import xdriver  # noqa: E402
 from results import Results  # noqa: E402
 from xdriver import Timeout  # noqa: E402
@@ -269,6 +271,12 @@ class Suite:
                    board.solvable(position), f"{position}")
         self.check_tree(position, "the first board")
 
+        # A careless reader: integers no proper reader passes crash nothing and move nothing;
+        # a reader's press moves the tile it presses.
+        if not self.careless(position):
+            return
+        position = self.press_beside_blank(position)
+
         # A tile moved there and back is focused each time, in each of its cells.
         self.quiet_checks = 0
         key = next(k for k in ("Left", "Right", "Up", "Down") if board.after_key(position, k))
@@ -296,6 +304,20 @@ class Suite:
                    box.name == TITLE and CONGRATULATION in texts and "OK" in texts,
                    f"{pyatspi.Accessible.getRoleName(box)} {box.name!r} holding {texts}")
         self.check("the board under the box is solved", reader.position() == board.SOLVED)
+        # A reader's press under the box moves nothing, whichever tile it presses.
+        pressed = []
+        got = board.SOLVED
+        for index in range(16):
+            tile = reader.tile(index // 4, index % 4)
+            if tile is not None and tile.queryAction().getName(0) == "Press":
+                tile.queryAction().doAction(0)
+                pressed.append(tile.name)
+                got = self.bus.board(self.bus_name, self.table_path)
+                if got != board.SOLVED:
+                    break
+        self.check(f"a reader's press of each of the {len(pressed)} tiles under the box moves "
+                   "nothing", len(pressed) == 15 and got == board.SOLVED,
+                   f"pressing {pressed[-1] if pressed else 'none'} made {got}")
 
         # F2 under the box does nothing: the keys are taken in order, so once Enter has
         # closed the box, F2 has been handled, and the board is still the solved one.
@@ -315,6 +337,40 @@ class Suite:
         position = yield Wait(lambda: self.shuffled(), 20, "F2 to shuffle")
         self.check("F2 starts a new game", board.solvable(position), f"{position}")
         self.check_tree(position, "the board after F2")
+
+    def careless(self, position):
+        """Every method of the game's objects that takes integers, called over D-Bus with
+        each hostile row: the game answers on, and the board is as it was. False when the
+        game is gone."""
+        self.bus = careless_reader.Bus()
+        self.bus_name = self.bus.name_of(self.process.pid)
+        self.table_path = next(
+            path for path in self.bus.objects(self.bus_name)
+            if self.bus.call(self.bus_name, path, careless_reader.ACCESSIBLE, "GetRole")[0] ==
+            int(pyatspi.ROLE_TABLE))
+        calls, methods, crashed = careless_reader.call_hostile(self.bus, self.bus_name,
+                                                               self.process)
+        self.check(f"no call of {methods} methods taking integers crashes the game, of {calls} "
+                   f"with rows, columns and indices of {careless_reader.HOSTILE_INTS}",
+                   crashed is None, f"gone after {crashed}")
+        if crashed is not None:
+            return False
+        got = self.bus.board(self.bus_name, self.table_path)
+        self.check("the board is as it was", got == position, f"{got} for {position}")
+        return True
+
+    def press_beside_blank(self, position):
+        """A reader's press (the Press action) of a tile beside the blank moves it, as a
+        click does."""
+        key = next(k for k in ("Left", "Right", "Up", "Down") if board.after_key(position, k))
+        expected = board.after_key(position, key)
+        moved = expected[position.index(0)]
+        at = position.index(moved)
+        self.reader.tile(at // 4, at % 4).queryAction().doAction(0)
+        got = self.bus.board(self.bus_name, self.table_path)
+        self.check(f"a reader's press moves {moved} into the blank", got == expected,
+                   f"{got} for {expected}")
+        return got
 
     def shuffled(self):
         position = self.reader.settled()

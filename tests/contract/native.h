@@ -23,6 +23,12 @@ namespace contract {
 // program do.
 void NativeHideAndShow(toolkit::TForm& form);
 
+// A press of the button as a screen reader asks the platform for one, handled before it
+// returns: the Press action of Qt's accessible interface for it, BM_CLICK to its window (which
+// any program may send), the element's mouse events as a browser's accessibility interface
+// sends them. The null backend models no reader: its mouse's click stands in.
+void NativePress(const toolkit::TButton& button);
+
 // The platform's double-click time, in milliseconds: presses further apart do not pair.
 [[nodiscard]] int NativeDoubleClickMs();
 

@@ -22,6 +22,11 @@ void NativeHideAndShow(toolkit::TForm& /*form*/) {
     // No window to hide.
 }
 
+void NativePress(const toolkit::TButton& button) {
+    toolkit::testing::Click(button.Owner(), button.Left() + button.Width / 2,
+                            button.Top() + button.Height / 2);
+}
+
 // The null backend pairs presses as Windows does by default.
 int NativeDoubleClickMs() {
     return 500;

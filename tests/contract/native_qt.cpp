@@ -1,5 +1,6 @@
 // The contract's native checks over Qt: the widgets found by their titles and texts.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +61,13 @@ void NativeHideAndShow(toolkit::TForm& form) {
     if (QWidget* window = WindowOf(form)) {
         window->hide();
         window->show();
+    }
+}
+
+void NativePress(const toolkit::TButton& button) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(WidgetOf(button));
+    if (accessible != nullptr && accessible->actionInterface() != nullptr) {
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     }
 }
 

@@ -6,6 +6,7 @@ extern "C" {
 int native_button_state(const char* form, const char* caption);
 int native_form_focused(const char* form);
 void native_form_hide_and_show(const char* form);
+void native_button_press(const char* form, const char* caption);
 }
 
 namespace {
@@ -37,6 +38,12 @@ bool NativeFocusOnForm(const toolkit::TForm& form) {
 
 void NativeHideAndShow(toolkit::TForm& form) {
     native_form_hide_and_show(form.Caption.c_str());
+}
+
+void NativePress(const toolkit::TButton& button) {
+    native_button_press(button.Owner().Caption.c_str(), button.Caption.c_str());
+    // The page's listeners only queue what they are given; the loop handles it.
+    toolkit::Application.ProcessMessages();
 }
 
 // A page cannot read the system's double-click time, by which the browser pairs presses; the

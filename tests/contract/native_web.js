@@ -9,6 +9,25 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // A press as a browser's accessibility interface makes one: the button's mousedown, mouseup
+  // and click at its middle, as Firefox sends them for a press (a click at least, in any
+  // engine), whatever covers the button.
+  native_button_press__deps: ['$NativePage'],
+  native_button_press: function(form, caption) {
+    const section = NativePage.form(UTF8ToString(form));
+    if (section === null) return;
+    const text = UTF8ToString(caption);
+    const button = Array.from(section.querySelectorAll('button.tile'))
+        .find((element) => element.textContent === text);
+    if (!button) return;
+    const rect = button.getBoundingClientRect();
+    const init = {bubbles: true, cancelable: true, composed: true, view: window, detail: 1,
+                  clientX: rect.left + rect.width / 2, clientY: rect.top + rect.height / 2};
+    for (const kind of ['mousedown', 'mouseup', 'click']) {
+      button.dispatchEvent(new MouseEvent(kind, init));
+    }
+  },
+
   // -1 where there is no such tile; else 1 when it is enabled, plus 2 when it has the focus.
   native_button_state__deps: ['$NativePage'],
   native_button_state: function(form, caption) {

@@ -80,6 +80,12 @@ void NativeHideAndShow(toolkit::TForm& form) {
     }
 }
 
+void NativePress(const toolkit::TButton& button) {
+    if (HWND hwnd = WindowOf(button)) {
+        SendMessageW(hwnd, BM_CLICK, 0, 0);
+    }
+}
+
 int NativeDoubleClickMs() {
     return static_cast<int>(GetDoubleClickTime());
 }

@@ -152,6 +152,52 @@ TEST_CASE("the mouse clicks an enabled button only; Click() runs whatever Enable
     CHECK(contract::NativeEnabled(button));
 }
 
+// A screen reader presses a button through the platform (native.h): as the mouse can, it
+// clicks an enabled button only, and nothing while a box is open. The program's own Click()
+// runs under a box all the same: the game's arrows move tiles there.
+TEST_CASE("a reader's press clicks an enabled button, and nothing while a box is open") {
+    struct Row {
+        std::string name;
+        bool disabled;
+        bool underBox;
+        bool ownClick;  // the program's Click() instead of the reader's press
+        int clicks;
+    };
+    const std::vector<Row> rows{
+        {"enabled", false, false, false, 1},
+        {"disabled", true, false, false, 0},
+        {"under a box", false, true, false, 0},
+        {"disabled, under a box", true, true, false, 0},
+        {"the program's own Click(), under a box", false, true, true, 1},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        Fixture f;
+        f.form->Button->SetEnabled(!row.disabled);
+        const auto press = [&] {
+            if (row.ownClick) {
+                f.form->Button->Click();
+            } else {
+                contract::NativePress(*f.form->Button);
+            }
+        };
+        if (row.underBox) {
+            bool pressed = false;
+            testing::WhenBoxOpens([&](const testing::BoxView&) {
+                press();
+                pressed = testing::BoxOpen();
+                testing::Key(toolkit::VK_RETURN);
+            });
+            toolkit::ShowMessage("Привет!");
+            CHECK(pressed);
+            CHECK(!testing::BoxOpen());
+        } else {
+            press();
+        }
+        CHECK(f.form->clicks == row.clicks);
+    }
+}
+
 TEST_CASE("a press focuses a button, Tab does not move the focus, disabling hands it back") {
     struct Row {
         std::string name;

@@ -7,11 +7,14 @@
 //   msaa_play_test GAME.exe
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -392,6 +395,168 @@ void ReadBox(HWND box) {
     Check(ok, "the box's button reads \"OK\"");
 }
 
+// Every object of the table: the table, its rows and its cells.
+std::vector<Ref<IAccessible>> TableObjects(IAccessible* table) {
+    std::vector<Ref<IAccessible>> objects;
+    table->AddRef();
+    objects.emplace_back(table);
+    for (auto& row : Children(table)) {
+        for (auto& cell : Children(row.Get())) {
+            objects.push_back(std::move(cell));
+        }
+        objects.push_back(std::move(row));
+    }
+    return objects;
+}
+
+VARIANT Number(LONG value) {
+    VARIANT number{};
+    number.vt = VT_I4;
+    number.lVal = value;
+    return number;
+}
+
+// A careless or hostile reader's arguments: child ids beside an object's children and far
+// from them, ids that are no numbers, directions that are none, points off every screen.
+constexpr std::array<LONG, 5> kHostileNumbers{-1, 5, 17, LONG_MIN, LONG_MAX};
+constexpr std::array<LONG, 5> kHostileDirections{-1, 0, 9, LONG_MIN, LONG_MAX};
+constexpr std::array<LONG, 3> kHostilePoints{-1, LONG_MIN, LONG_MAX};
+
+std::vector<VARIANT> HostileChildren() {
+    std::vector<VARIANT> ids;
+    for (const LONG id : kHostileNumbers) {
+        ids.push_back(Number(id));
+    }
+    VARIANT fraction{};
+    fraction.vt = VT_R8;
+    fraction.dblVal = 1.0;
+    ids.push_back(VARIANT{});  // VT_EMPTY
+    ids.push_back(fraction);
+    return ids;
+}
+
+std::string Described(LONG number) {
+    std::string text = "(";
+    text += std::to_string(number);
+    text += ")";
+    return text;
+}
+
+// What an object answered that it should not have, for every method given hostile arguments;
+// empty when each refused them as it should.
+std::vector<std::string> HostileAnswers(IAccessible* object) {
+    std::vector<std::string> wrong;
+    const auto expect = [&](HRESULT got, HRESULT wanted, const std::string& call) {
+        if (got != wanted) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%#lx", static_cast<unsigned long>(got));
+            wrong.push_back(call + " answered " + hex);
+        }
+    };
+    for (const VARIANT& id : HostileChildren()) {
+        const std::string of = id.vt == VT_I4      ? Described(id.lVal)
+                               : id.vt == VT_EMPTY ? std::string("(empty)")
+                                                   : std::string("(a fraction)");
+        IDispatch* child = nullptr;
+        expect(object->get_accChild(id, &child), E_INVALIDARG, "get_accChild" + of);
+        if (child != nullptr) {
+            child->Release();
+        }
+        using Text = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, BSTR*);
+        for (const auto& [name, method] : std::initializer_list<std::pair<const char*, Text>>{
+                 {"get_accName", &IAccessible::get_accName},
+                 {"get_accValue", &IAccessible::get_accValue},
+                 {"get_accDescription", &IAccessible::get_accDescription},
+                 {"get_accHelp", &IAccessible::get_accHelp},
+                 {"get_accKeyboardShortcut", &IAccessible::get_accKeyboardShortcut},
+                 {"get_accDefaultAction", &IAccessible::get_accDefaultAction}}) {
+            BSTR text = nullptr;
+            expect((object->*method)(id, &text), E_INVALIDARG, name + of);
+            SysFreeString(text);
+        }
+        VARIANT value{};
+        expect(object->get_accRole(id, &value), E_INVALIDARG, "get_accRole" + of);
+        VariantClear(&value);
+        expect(object->get_accState(id, &value), E_INVALIDARG, "get_accState" + of);
+        VariantClear(&value);
+        BSTR file = nullptr;
+        LONG topic = 0;
+        expect(object->get_accHelpTopic(&file, id, &topic), E_INVALIDARG, "get_accHelpTopic" + of);
+        SysFreeString(file);
+        expect(object->accSelect(SELFLAG_TAKEFOCUS, id), E_INVALIDARG, "accSelect" + of);
+        LONG place = 0;
+        expect(object->accLocation(&place, &place, &place, &place, id), E_INVALIDARG,
+               "accLocation" + of);
+        expect(object->accNavigate(NAVDIR_NEXT, id, &value), E_INVALIDARG, "accNavigate" + of);
+        VariantClear(&value);
+        expect(object->accDoDefaultAction(id), E_INVALIDARG, "accDoDefaultAction" + of);
+    }
+    for (const LONG direction : kHostileDirections) {
+        VARIANT value{};
+        expect(object->accNavigate(direction, Self(), &value), E_INVALIDARG,
+               "accNavigate" + Described(direction));
+        VariantClear(&value);
+        expect(object->accSelect(direction, Self()), DISP_E_MEMBERNOTFOUND,
+               "accSelect flags" + Described(direction));
+    }
+    for (const LONG point : kHostilePoints) {
+        VARIANT value{};
+        expect(object->accHitTest(point, point, &value), S_FALSE, "accHitTest" + Described(point));
+        VariantClear(&value);
+    }
+    return wrong;
+}
+
+// The windows of the game's tiles.
+std::vector<HWND> Tiles(HWND form) {
+    std::vector<HWND> tiles;
+    for (HWND child = FindWindowExW(form, nullptr, L"Button", nullptr); child != nullptr;
+         child = FindWindowExW(form, child, L"Button", nullptr)) {
+        tiles.push_back(child);
+    }
+    return tiles;
+}
+
+std::string TextOf(HWND hwnd) {
+    std::wstring text(16, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), 16)));
+    return Narrow(text);
+}
+
+// A press of a tile as any program may make one, a reader too; within a deadline, since a
+// press that solves the board would open a box that the reply waits behind.
+void SendClick(HWND tile) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(tile, BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &answer);
+}
+
+// The system's own object of a window's client area.
+Ref<IAccessible> ClientObject(HWND hwnd) {
+    void* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT),
+                                          __uuidof(IAccessible), &object))) {
+        return {};
+    }
+    return Ref<IAccessible>(static_cast<IAccessible*>(object));
+}
+
+// Fills the session's global atoms but for `spare` of them, as a long flood of untaken answers
+// would; the caller deletes those it is given.
+std::vector<ATOM> FillAtoms(int spare) {
+    std::vector<ATOM> atoms;
+    for (ATOM atom = 0;; atoms.push_back(atom)) {
+        atom = GlobalAddAtomW((L"msaa_play_test " + std::to_wstring(atoms.size())).c_str());
+        if (atom == 0) {
+            break;
+        }
+    }
+    for (int i = 0; i < spare && !atoms.empty(); ++i) {
+        GlobalDeleteAtom(atoms.back());
+        atoms.pop_back();
+    }
+    return atoms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -459,6 +624,26 @@ int main(int argc, char** argv) {
           "the tree shows a shuffled board: " + board.position);
     Check(board.focused.empty(), "after the shuffle no tile has the focus");
 
+    // A careless reader's arguments are refused, and change nothing.
+    {
+        std::vector<std::string> wrong;
+        const auto objects = TableObjects(table.Get());
+        for (const auto& each : objects) {
+            for (auto& answer : HostileAnswers(each.Get())) {
+                wrong.push_back(std::move(answer));
+            }
+        }
+        const std::string before = board.position;
+        board = ReadBoard(table.Get());
+        Check(wrong.empty() && objects.size() == 21,
+              "the table's " + std::to_string(objects.size()) +
+                  " objects refuse every hostile argument" +
+                  (wrong.empty() ? "" : ": " + wrong.front()));
+        Check(WaitForSingleObject(game.hProcess, 0) == WAIT_TIMEOUT && board.position == before &&
+                  board.faults.empty(),
+              "the game runs on, its board as it was: " + board.position);
+    }
+
     // Solved from the tree alone, one arrow at a time.
     const std::vector<int> solution = support::solve(board.position);
     std::printf("shuffled %s, solved in %zu moves\n", board.position.c_str(), solution.size());
@@ -513,6 +698,47 @@ int main(int argc, char** argv) {
           "the congratulation box opens");
     if (box != nullptr) {
         ReadBox(box);
+        // Under the box a reader's press moves nothing: neither BM_CLICK of any tile, nor the
+        // default action of any tile's own object or of any object of the table.
+        // Each press is handled before its reply: the tiles' windows tell at once whether it
+        // moved one.
+        const auto places = [&] {
+            std::vector<RECT> all;
+            for (HWND tile : Tiles(form)) {
+                GetWindowRect(tile, &all.emplace_back());
+            }
+            return all;
+        };
+        const auto moved = [&, before = places()] {
+            const auto now = places();
+            return !std::equal(now.begin(), now.end(), before.begin(), before.end(),
+                               [](const RECT& a, const RECT& b) { return EqualRect(&a, &b); });
+        };
+        std::string pressed;
+        for (HWND tile : Tiles(form)) {
+            SendClick(tile);
+            if (moved()) {
+                pressed = "BM_CLICK of " + TextOf(tile);
+                break;
+            }
+            if (Ref<IAccessible> own = ClientObject(tile)) {
+                own->accDoDefaultAction(Self());
+            }
+            if (moved()) {
+                pressed = "the default action of " + TextOf(tile);
+                break;
+            }
+        }
+        for (const auto& each : TableObjects(table.Get())) {
+            each->accDoDefaultAction(Self());
+        }
+        board = ReadBoard(table.Get());
+        if (pressed.empty() && board.position != support::kSolved) {
+            pressed = "the default action of the table's objects";
+        }
+        Check(pressed.empty() && Tiles(form).size() == 15,
+              "under the box no reader's press of any tile moves it" +
+                  (pressed.empty() ? "" : ": " + pressed + " made " + board.position));
         // F2 under the box deals nothing: the Enter after it finds the board still solved.
         Press(VK_F2);
         Press(VK_RETURN);
@@ -542,6 +768,72 @@ int main(int argc, char** argv) {
     Check(
         dealt && board.faults.empty() && Whole(board.position) && support::solvable(board.position),
         "F2 deals a new shuffled board: " + board.position);
+
+    // A press from outside, BM_CLICK as a reader may send, moves a tile beside the blank.
+    {
+        const int beside = [&] {
+            for (int tile = 1; tile <= 15; ++tile) {
+                if (KeyFor(board.position, tile) != 0) {
+                    return tile;
+                }
+            }
+            return 0;
+        }();
+        const std::string before = board.position;
+        for (HWND tile : Tiles(form)) {
+            if (TextOf(tile) == std::to_string(beside)) {
+                SendClick(tile);
+            }
+        }
+        const bool moved = WaitFor([&] {
+            board = ReadBoard(table.Get());
+            return board.position != before && board.atRest;
+        });
+        std::string expected = before;
+        std::swap(expected[before.find('.')], expected[before.find("0123456789ABCDEF"[beside])]);
+        Check(moved && board.position == expected,
+              "BM_CLICK moves " + std::to_string(beside) + " into the blank: " + board.position);
+    }
+
+    // A reader that asks for the table again and again and never takes what it is handed.
+    // Under Wine each answer holds one of the session's global atoms until it is taken; the
+    // atoms are filled beforehand but for a few hundred, as a long flood would leave them.
+    // Every request is answered, some atoms are left to the session, and a proper reader
+    // still gets the table, the same object each time.
+    {
+        std::vector<ATOM> filled = FillAtoms(300);
+        int refused = 0;
+        for (int i = 0; i < 1000; ++i) {
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(form, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT),
+                                SMTO_ABORTIFHUNG, 5000, &answer);
+            refused += answer == 0 ? 1 : 0;
+        }
+        const ATOM spare = GlobalAddAtomW(L"msaa_play_test spare");
+        Check(refused == 0 && spare != 0, "1000 requests never taken are all answered (" +
+                                              std::to_string(refused) +
+                                              " refused) and leave the session atoms to spare (" +
+                                              std::to_string(filled.size()) + " filled)");
+        GlobalDeleteAtom(spare);
+        Ref<IAccessible> first = ClientObject(form);
+        Ref<IAccessible> second = ClientObject(form);
+        void* one = nullptr;
+        void* other = nullptr;
+        if (first && second) {
+            first->QueryInterface(__uuidof(IUnknown), &one);
+            second->QueryInterface(__uuidof(IUnknown), &other);
+        }
+        Check(first && Role(first.Get()) == ROLE_SYSTEM_TABLE && one != nullptr && one == other,
+              "then a reader gets the table, one object for every request");
+        for (void* identity : {one, other}) {
+            if (identity != nullptr) {
+                static_cast<IUnknown*>(identity)->Release();
+            }
+        }
+        for (const ATOM atom : filled) {
+            GlobalDeleteAtom(atom);
+        }
+    }
 
     // Closed, the game ends; what this program still holds of its tree answers, or fails
     // plainly, but nothing hangs.

@@ -69,7 +69,7 @@ void FormPeer::Click(int x, int y, int gapMs, bool left) {
     const bool onButton = under != session.buttons.end();
     if (presses_.Press(left && !onButton, paired)) {
         owner_.DblClick();
-    } else if (onButton && left && (*under)->Owner().Enabled()) {
+    } else if (onButton && left && rules::TakesClick((*under)->Owner())) {
         session.focused = *under;
         (*under)->Owner().Click();
     }

@@ -66,6 +66,53 @@ private:
     std::size_t index_;
 };
 
+// What the table gives for a row or a column outside it, where Qt's bridge would use a null
+// (Qt 6.4's reads the extent of the cell a reader names, or whether it is selected, without a
+// check): a cell of no place, size or content, which is none of the table's children.
+class NoCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    explicit NoCell(QAccessibleInterface& table) : table_(table) {}
+
+    [[nodiscard]] bool isValid() const override { return table_.isValid(); }
+    [[nodiscard]] QObject* object() const override { return nullptr; }
+    [[nodiscard]] QWindow* window() const override { return table_.window(); }
+    [[nodiscard]] QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override {
+        return nullptr;
+    }
+    [[nodiscard]] QAccessibleInterface* parent() const override { return &table_; }
+    [[nodiscard]] QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* /*child*/) const override {
+        return -1;
+    }
+    [[nodiscard]] QString text(QAccessible::Text /*type*/) const override { return {}; }
+    void setText(QAccessible::Text /*type*/, const QString& /*text*/) override {}
+    [[nodiscard]] QRect rect() const override { return {}; }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::Cell; }
+    [[nodiscard]] QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
+    }
+
+    [[nodiscard]] bool isSelected() const override { return false; }
+    [[nodiscard]] QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    [[nodiscard]] QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    [[nodiscard]] int columnIndex() const override { return -1; }
+    [[nodiscard]] int rowIndex() const override { return -1; }
+    [[nodiscard]] int columnExtent() const override { return 0; }
+    [[nodiscard]] int rowExtent() const override { return 0; }
+    [[nodiscard]] QAccessibleInterface* table() const override { return &table_; }
+
+private:
+    QAccessibleInterface& table_;
+};
+
 // The form: a table of its grid's rows and columns, its children the cells in board order.
 class Table : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
@@ -75,11 +122,13 @@ public:
             auto* cell = new Cell(*this, i);  // the cache owns it
             cellIds_.push_back(QAccessible::registerAccessibleInterface(cell));
         }
+        noCellId_ = QAccessible::registerAccessibleInterface(new NoCell(*this));
     }
     ~Table() override {
         for (const QAccessible::Id id : cellIds_) {
             QAccessible::deleteAccessibleInterface(id);
         }
+        QAccessible::deleteAccessibleInterface(noCellId_);
     }
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -158,7 +207,7 @@ public:
     [[nodiscard]] int childCount() const override { return static_cast<int>(cellIds_.size()); }
     [[nodiscard]] QAccessibleInterface* child(int index) const override {
         const int columns = columnCount();
-        return columns > 0 ? cellAt(index / columns, index % columns) : nullptr;
+        return columns > 0 ? CellIn(index / columns, index % columns) : nullptr;
     }
     [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
         const std::vector<int> positions = Positions();
@@ -179,17 +228,8 @@ public:
     [[nodiscard]] QAccessibleInterface* caption() const override { return nullptr; }
     [[nodiscard]] QAccessibleInterface* summary() const override { return nullptr; }
     [[nodiscard]] QAccessibleInterface* cellAt(int row, int column) const override {
-        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
-            return nullptr;
-        }
-        const std::vector<int> positions = Positions();
-        const int wanted = row * columnCount() + column;
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            if (positions[i] == wanted) {
-                return CellInterface(i);
-            }
-        }
-        return nullptr;
+        QAccessibleInterface* cell = CellIn(row, column);
+        return cell != nullptr ? cell : QAccessible::accessibleInterface(noCellId_);
     }
     [[nodiscard]] int selectedCellCount() const override { return 0; }
     [[nodiscard]] QList<QAccessibleInterface*> selectedCells() const override { return {}; }
@@ -211,8 +251,24 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent* /*event*/) override {}
 
 private:
+    // The cell at a row and column, or null outside the table.
+    [[nodiscard]] QAccessibleInterface* CellIn(int row, int column) const {
+        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
+            return nullptr;
+        }
+        const std::vector<int> positions = Positions();
+        const int wanted = row * columnCount() + column;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            if (positions[i] == wanted) {
+                return CellInterface(i);
+            }
+        }
+        return nullptr;
+    }
+
     std::vector<int> shown_;  // the positions assistive technology was last told of
     std::vector<QAccessible::Id> cellIds_;
+    QAccessible::Id noCellId_ = 0;
 };
 
 // A tile: Qt's own push-button interface but for its parent, which is its cell.

@@ -20,7 +20,12 @@ qt::ButtonPeer::ButtonPeer(TButton& owner, QWidget& parent)
     shownEnabled_ = isEnabled();
     // No tab stop: only a press of the mouse focuses the button.
     setFocusPolicy(owner.TabStop ? Qt::StrongFocus : Qt::ClickFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] { owner_.Click(); });
+    // The mouse's clicks, Space's and a reader's press alike.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (rules::TakesClick(owner_)) {
+            owner_.Click();
+        }
+    });
 }
 
 void qt::ButtonPeer::keyPressEvent(QKeyEvent* event) {

@@ -70,8 +70,9 @@ void Dispatch(const PageEvent& event) {
             }
             break;
         case EventKind::Click:
+            // The mouse's, a finger's, or one the browser's accessibility interface sends.
             if (ButtonPeer* button = Find(session.buttons, event.target);
-                button != nullptr && session.boxes.empty() && button->Owner().Enabled()) {
+                button != nullptr && rules::TakesClick(button->Owner())) {
                 button->Owner().Click();
             }
             break;

@@ -1,11 +1,15 @@
-// The form's table for MSAA: one small COM object for the table, each row and each cell, made
-// when a reader asks for it and answering every question from the form's Grid() as it is then.
+// The form's table for MSAA: one small COM object for the table, made when a reader first
+// asks for it, and one for each row and each cell it is asked for, each answering every
+// question from the form's Grid() as it is then.
 
 #include "toolkit/win32/accessible_table.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "toolkit/accessible_grid.h"
@@ -39,10 +43,15 @@ struct Com {
     decltype(&CreateStdAccessibleObject) standardObject =
         SystemFunction<decltype(&CreateStdAccessibleObject)>(L"oleacc.dll",
                                                              "CreateStdAccessibleObject");
+    decltype(&CreateStreamOnHGlobal) streamOnMemory =
+        SystemFunction<decltype(&CreateStreamOnHGlobal)>(L"ole32.dll", "CreateStreamOnHGlobal");
+    decltype(&CoReleaseMarshalData) releaseMarshalData =
+        SystemFunction<decltype(&CoReleaseMarshalData)>(L"ole32.dll", "CoReleaseMarshalData");
 
     [[nodiscard]] bool Loaded() const {
         return initialize != nullptr && allocString != nullptr && lresultFromObject != nullptr &&
-               objectFromWindow != nullptr && standardObject != nullptr;
+               objectFromWindow != nullptr && standardObject != nullptr &&
+               streamOnMemory != nullptr && releaseMarshalData != nullptr;
     }
 };
 
@@ -532,6 +541,88 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
+// Under Wine an answer is a global atom that names this process, a file mapping of the
+// marshalled table and its size; the reader that takes the answer deletes the atom and closes
+// the mapping. An answer no reader takes holds them for good, and the atoms, shared by every
+// program of the session, run out after some 16,000: then no answer can be made at all, and
+// readers get the system's plain client object. So an answer waits for its reader while this
+// many more are handed out, and is then withdrawn if it is still there. (Windows' answers are
+// of another kind, which this leaves alone.)
+constexpr std::size_t kWaitingAnswers = 64;
+
+std::wstring AtomName(ATOM atom) {
+    std::wstring name(64, L'\0');
+    name.resize(GlobalGetAtomNameW(atom, name.data(), static_cast<int>(name.size())));
+    return name;
+}
+
+// The next field of an answer's name: hexadecimal digits, then a colon or the end.
+bool HexField(std::wstring_view& rest, DWORD& value) {
+    const std::size_t end = std::min(rest.find(L':'), rest.size());
+    if (end == 0 || end > 8) {
+        return false;
+    }
+    value = 0;
+    for (const wchar_t digit : rest.substr(0, end)) {
+        const auto at = std::wstring_view(L"0123456789abcdef").find(digit);
+        if (at == std::wstring_view::npos) {
+            return false;
+        }
+        value = value * 16 + static_cast<DWORD>(at);
+    }
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    return true;
+}
+
+// What Wine's oleacc made of an answer of this process, or nothing for an answer of another
+// kind.
+std::optional<AccessibleTable::Handed> WineAnswer(LRESULT answer) {
+    if (answer <= 0 || answer > 0xFFFF) {
+        return std::nullopt;
+    }
+    const auto atom = static_cast<ATOM>(answer);
+    std::wstring name = AtomName(atom);
+    constexpr std::wstring_view kPrefix = L"wine_oleacc:";
+    std::wstring_view rest(name);
+    if (!rest.starts_with(kPrefix)) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(kPrefix.size());
+    DWORD process = 0;
+    DWORD mapping = 0;
+    DWORD size = 0;
+    if (!HexField(rest, process) || !HexField(rest, mapping) || !HexField(rest, size) ||
+        !rest.empty() || process != GetCurrentProcessId()) {
+        return std::nullopt;
+    }
+    return AccessibleTable::Handed{atom, std::move(name), ULongToHandle(mapping), size};
+}
+
+// Whether no reader has taken the answer yet: its atom still has the name it had.
+bool Waiting(const AccessibleTable::Handed& answer) {
+    return AtomName(answer.atom) == answer.name;
+}
+
+// Withdraws an answer as a reader takes it, but releases the table instead of unmarshalling
+// it.
+void Withdraw(const AccessibleTable::Handed& answer) {
+    GlobalDeleteAtom(answer.atom);
+    if (void* view = MapViewOfFile(answer.mapping, FILE_MAP_READ, 0, 0, 0)) {
+        if (HGLOBAL data = GlobalAlloc(GMEM_FIXED, answer.size)) {
+            std::memcpy(data, view, answer.size);
+            IStream* stream = nullptr;
+            if (SUCCEEDED(TheCom().streamOnMemory(data, TRUE, &stream))) {
+                TheCom().releaseMarshalData(stream);
+                stream->Release();
+            } else {
+                GlobalFree(data);
+            }
+        }
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(answer.mapping);
+}
+
 }  // namespace
 
 AccessibleTable::AccessibleTable(FormPeer& form) : link_(std::make_shared<Link>()) {
@@ -540,9 +631,18 @@ AccessibleTable::AccessibleTable(FormPeer& form) : link_(std::make_shared<Link>(
 
 AccessibleTable::~AccessibleTable() {
     link_->form = nullptr;
+    // A global atom outlives the process that made it.
+    for (const Handed& answer : handed_) {
+        if (Waiting(answer)) {
+            Withdraw(answer);
+        }
+    }
+    if (table_ != nullptr) {
+        table_->Release();
+    }
 }
 
-LRESULT AccessibleTable::Answer(WPARAM wParam) const {
+LRESULT AccessibleTable::Answer(WPARAM wParam) {
     const Com& com = TheCom();
     if (!com.Loaded()) {
         return 0;
@@ -552,10 +652,24 @@ LRESULT AccessibleTable::Answer(WPARAM wParam) const {
     // its moves, so they never see the board halfway through a change of its tables.
     static const HRESULT joined = com.initialize(nullptr, COINIT_APARTMENTTHREADED);
     static_cast<void>(joined);
-    auto* table = new Node(link_, Kind::Table);
-    const LRESULT answer =
-        com.lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(table));
-    table->Release();
+    // One object for every request: a reader that asks again and again, and never takes what
+    // it is handed, holds no new object each time.
+    if (table_ == nullptr) {
+        table_ = new Node(link_, Kind::Table);
+    }
+    if (handed_.size() >= kWaitingAnswers) {
+        const Handed oldest = std::move(handed_.front());
+        handed_.pop_front();
+        if (Waiting(oldest)) {
+            Withdraw(oldest);
+        }
+    }
+    const LRESULT answer = com.lresultFromObject(__uuidof(IAccessible), wParam, table_);
+    if (auto made = WineAnswer(answer)) {
+        // An atom the system hands out again was taken, and so was the answer it named.
+        std::erase_if(handed_, [&](const Handed& old) { return old.atom == made->atom; });
+        handed_.push_back(std::move(*made));
+    }
     return answer > 0 ? answer : 0;
 }
 

@@ -5,9 +5,13 @@
 // system gives its button. Under Wine this is the only way to show more than a list of
 // buttons in the order they were made.
 
+#include <deque>
 #include <memory>
+#include <string>
 
 #include "toolkit/win32/peers.h"
+
+struct IAccessible;
 
 namespace toolkit::win32 {
 
@@ -22,15 +26,26 @@ public:
     AccessibleTable& operator=(AccessibleTable&&) = delete;
 
     // The answer to WM_GETOBJECT for the client object; 0 where the system's own must do.
-    [[nodiscard]] LRESULT Answer(WPARAM wParam) const;
+    [[nodiscard]] LRESULT Answer(WPARAM wParam);
 
     // Tells the readers listening that the cells hold other buttons now.
     static void Changed(HWND form);
 
     struct Link;  // the form, while it stands, as every object of the table reaches it
 
+    // An answer handed out under Wine: its atom, the name the atom had then, and the mapping
+    // and size that name gives.
+    struct Handed {
+        ATOM atom = 0;
+        std::wstring name;
+        HANDLE mapping = nullptr;
+        DWORD size = 0;
+    };
+
 private:
     std::shared_ptr<Link> link_;
+    IAccessible* table_ = nullptr;  // the table's one object, made when first asked for
+    std::deque<Handed> handed_;     // the answers last handed out, oldest first
 };
 
 }  // namespace toolkit::win32

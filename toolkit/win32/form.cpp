@@ -266,8 +266,10 @@ LRESULT CALLBACK FormPeer::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
 LRESULT FormPeer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
+            // The mouse's clicks, and BM_CLICK, which any program, a reader too, may send.
             if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
-                if (ButtonPeer* button = ButtonPeer::Of(reinterpret_cast<HWND>(lParam))) {
+                if (ButtonPeer* button = ButtonPeer::Of(reinterpret_cast<HWND>(lParam));
+                    button != nullptr && rules::TakesClick(button->Owner())) {
                     button->Owner().Click();
                 }
                 return 0;

@@ -24,6 +24,29 @@ function recordF2() {
   Object.defineProperty(window, 'f2', { value: seen, enumerable: false });
 }
 
+// A reader's press of a tile, as a browser's accessibility interface makes one: the button's
+// mousedown, mouseup and click at its middle, as Firefox sends them for a press, or with
+// `clickOnly` its click() alone, the least any engine sends.
+async function readerPress(page, tile, clickOnly = false) {
+  await page.evaluate((text, simulated) => {
+    const button = [...document.querySelectorAll('button.tile')].find((b) => b.textContent === text);
+    if (simulated) {
+      button.click();
+      return;
+    }
+    const rect = button.getBoundingClientRect();
+    const init = { bubbles: true, cancelable: true, composed: true, view: window, detail: 1,
+      clientX: rect.left + rect.width / 2, clientY: rect.top + rect.height / 2 };
+    for (const kind of ['mousedown', 'mouseup', 'click']) button.dispatchEvent(new MouseEvent(kind, init));
+  }, String(tile), clickOnly);
+}
+
+// Where each tile stands on the page, by its number.
+function tilePlaces(page) {
+  return page.evaluate(() => Object.fromEntries([...document.querySelectorAll('button.tile')]
+    .map((b) => [b.textContent, `${b.style.left} ${b.style.top}`])));
+}
+
 for (const engine of enginesToTest()) {
   describe(engine, () => {
     let browser;
@@ -91,6 +114,12 @@ for (const engine of enginesToTest()) {
       const game = await open();
       const page = game.page;
       let read = await board(game);
+      // A reader's press of a tile beside the blank moves it, as a click does.
+      const beside = [...Array(16).keys()].find((tile) => tile > 0 && keyForTile(read.position, tile));
+      await readerPress(page, beside);
+      const pressed = slid(read.position, beside);
+      read = await board(game);
+      assert.equal(read.position, pressed, `a reader's press of tile ${beside}`);
       const solution = solve(read.position);
       assert.ok(solution.length > 0, `no solution for ${read.position}`);
       t.diagnostic(`${solution.length} moves from ${read.position}`);
@@ -112,6 +141,18 @@ for (const engine of enginesToTest()) {
       const box = { role: 'alertdialog', name: title, description: 'Поздравляю!', buttons: ['OK'], focused: 'OK' };
       assert.deepEqual(await tree.boxes(), [box], 'the box in the tree');
       assert.equal(await tree.board(), null, 'the board is in the tree under the box');
+
+      // A reader's press under the box moves nothing, whichever tile it presses.
+      const places = await tilePlaces(page);
+      for (let tile = 1; tile <= 15; ++tile) {
+        for (const clickOnly of [false, true]) {
+          await readerPress(page, tile, clickOnly);
+          await game.idle();
+          assert.deepEqual(await tilePlaces(page), places,
+            `a reader's press of tile ${tile} under the box${clickOnly ? ', by click()' : ''}`);
+        }
+      }
+      assert.deepEqual(await tree.boxes(), [box], 'a reader\'s press under the box');
 
       // F2 under the box does nothing.
       await page.keyboard.press('F2');
