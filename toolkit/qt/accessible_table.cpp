@@ -148,6 +148,7 @@ public:
         for (std::size_t i = 0; i < controls.size() && i < positions.size(); ++i) {
             QPushButton* button = qt::Widget(*controls[i]);
             if (positions[i] != shown_[i] && button != nullptr && button == focus) {
+                Refresh(*button);
                 QAccessibleEvent focused(button, QAccessible::Focus);
                 QAccessible::updateAccessibility(&focused);
             }
@@ -231,6 +232,15 @@ public:
     [[nodiscard]] QString text(QAccessible::Text type) const override {
         if (type == QAccessible::Name && widget()->accessibleName().isEmpty()) {
             return Button().text();
+        }
+        // Its place, said after its name: a reader that speaks a move as the coordinates
+        // that changed and then the tile loses the tile when the next key cuts it short.
+        if (type == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            if (const auto* cell = dynamic_cast<const Cell*>(parent())) {
+                return QStringLiteral("row %1, column %2")
+                    .arg(cell->rowIndex() + 1)
+                    .arg(cell->columnIndex() + 1);
+            }
         }
         return QAccessibleWidget::text(type);
     }
@@ -360,6 +370,16 @@ void Renew(QWidget* widget) {
 }
 
 }  // namespace
+
+void Refresh(QWidget& tile) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* held = QAccessible::queryAccessibleInterface(&tile);
+    if (dynamic_cast<Tile*>(held) != nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(held));
+    }
+}
 
 void InstallFactory() {
     QAccessible::installFactory(Factory);
