@@ -140,17 +140,24 @@ public:
     }
 
     // Tells assistive technology that the cells stand elsewhere now; where the focused
-    // button moved, its focus is told again, so that a reader says where it is.
+    // button moved, its focus is told again, as a new object, so that a reader says where it
+    // is. The others' places, their descriptions, are told changed for readers that keep them.
     void Show() {
         std::vector<int> positions = Positions();
         const auto& controls = Form().Controls();
         const QWidget* focus = QApplication::focusWidget();
         for (std::size_t i = 0; i < controls.size() && i < positions.size(); ++i) {
             QPushButton* button = qt::Widget(*controls[i]);
-            if (positions[i] != shown_[i] && button != nullptr && button == focus) {
+            if (positions[i] == shown_[i] || button == nullptr) {
+                continue;
+            }
+            if (button == focus) {
                 Refresh(*button);
                 QAccessibleEvent focused(button, QAccessible::Focus);
                 QAccessible::updateAccessibility(&focused);
+            } else {
+                QAccessibleEvent moved(button, QAccessible::DescriptionChanged);
+                QAccessible::updateAccessibility(&moved);
             }
         }
         shown_ = std::move(positions);
@@ -298,8 +305,12 @@ int Cell::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QString Cell::text(QAccessible::Text type) const {
+    if (type != QAccessible::Name) {
+        return {};
+    }
+    // A blank with no name is left out where a reader reads the board by lines.
     QAccessibleInterface* button = child(0);
-    return type == QAccessible::Name && button != nullptr ? button->text(type) : QString();
+    return button != nullptr ? button->text(type) : QStringLiteral("blank");
 }
 
 QRect Cell::rect() const {
