@@ -61,7 +61,7 @@ needs() {
                 echo xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream \
                     file man-db dpkg-dev lintian weston qt6-wayland doctest-dev \
                     openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick \
-                    at-spi2-core python3-pyatspi \
+                    at-spi2-core python3-pyatspi orca speech-dispatcher \
                     git diffoscope-minimal unzip xxd clang-format
             fi
             ;;
