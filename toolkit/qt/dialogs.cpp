@@ -170,6 +170,9 @@ void Platform::ShowMessageBox(std::string_view title, std::string_view text) {
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles decorate it with a tick
+    // Orca 48 reads an alert's text from its description, or else from labels of three words
+    // or more: "Поздравляю!" is one.
+    box.setAccessibleDescription(FromUtf8(text));
     // The window that had the focus gets it back, as it does from a window manager; where
     // there is none, the focus would otherwise fall to the desktop.
     const QPointer<QWidget> previous = QApplication::activeWindow();
