@@ -170,9 +170,12 @@ void Platform::ShowMessageBox(std::string_view title, std::string_view text) {
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles decorate it with a tick
-    // Orca 48 reads an alert's text from its description, or else from labels of three words
-    // or more: "Поздравляю!" is one.
+    // Debian 13's Orca (48, beside Qt 6.8) reads an alert's text from its description, or else
+    // from labels of three words or more: "Поздравляю!" is one. Debian 12's (43, beside Qt
+    // 6.4) reads the label, and would say a description a second time.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     box.setAccessibleDescription(FromUtf8(text));
+#endif
     // The window that had the focus gets it back, as it does from a window manager; where
     // there is none, the focus would otherwise fall to the desktop.
     const QPointer<QWidget> previous = QApplication::activeWindow();
