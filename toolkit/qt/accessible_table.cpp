@@ -139,9 +139,10 @@ public:
         return nullptr;
     }
 
-    // Tells assistive technology that the cells stand elsewhere now; where the focused
-    // button moved, its focus is told again, as a new object, so that a reader says where it
-    // is. The others' places, their descriptions, are told changed for readers that keep them.
+    // Tells assistive technology that the cells stand elsewhere now: each button that moved is
+    // a new object, so that no reader keeps its old place (Qt 6.4's bridge sends a change of
+    // description without the new text); where the focused one moved, its focus is told
+    // again, so that a reader says where it is.
     void Show() {
         std::vector<int> positions = Positions();
         const auto& controls = Form().Controls();
@@ -151,13 +152,10 @@ public:
             if (positions[i] == shown_[i] || button == nullptr) {
                 continue;
             }
+            Refresh(*button);
             if (button == focus) {
-                Refresh(*button);
                 QAccessibleEvent focused(button, QAccessible::Focus);
                 QAccessible::updateAccessibility(&focused);
-            } else {
-                QAccessibleEvent moved(button, QAccessible::DescriptionChanged);
-                QAccessible::updateAccessibility(&moved);
             }
         }
         shown_ = std::move(positions);
