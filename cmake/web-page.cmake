@@ -5,7 +5,7 @@
 # (the format of hosts that read such a file; scripts/serve.mjs reads it too).
 #   cmake -DPAGE_TEMPLATE=index.html -DPAGE_DIR=dir -DTOOLKIT_STYLE=toolkit.css
 #         -DPAGE_STYLE=page.css -DASK_SCRIPT=ask.js -DLOADER_SCRIPT=loader.js
-#         -DGAME_SCRIPT=sdvigusha.js -P web-page.cmake
+#         -DGAME_SCRIPT=sdvigusha.js -DGAME_WASM=sdvigusha.wasm -P web-page.cmake
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -33,6 +33,13 @@ endfunction()
 inline_text(${TOOLKIT_STYLE} style TOOLKIT_STYLE)
 inline_text(${PAGE_STYLE} style PAGE_STYLE)
 inline_text(${ASK_SCRIPT} script ASK_SCRIPT)
+# The page fetches its WebAssembly with the digest of the one built with its script.
+if(NOT ASK_SCRIPT MATCHES "@WASM_INTEGRITY@")
+    message(FATAL_ERROR "ask.js has no @WASM_INTEGRITY@ to take the WebAssembly's digest")
+endif()
+file(SHA256 ${GAME_WASM} wasm_hex)
+sha256_base64(${wasm_hex} wasm_integrity)
+string(REPLACE "@WASM_INTEGRITY@" "${wasm_integrity}" ASK_SCRIPT "${ASK_SCRIPT}")
 inline_text(${LOADER_SCRIPT} script LOADER_SCRIPT)
 inline_text(${GAME_SCRIPT} script GAME_SCRIPT)
 policy_hash_of("${TOOLKIT_STYLE}" toolkit_style)

@@ -1,7 +1,7 @@
 # Run at build time: copies the site's files into SITE_DIR, takes out any file that is not one
 # of them, and writes sw.js from SW_TEMPLATE with the list of files it serves (all but the
-# host's _headers), each with the digest of its bytes, and a hash of their names and contents, and SHA256SUMS of them all. The same files
-# give the same bytes.
+# host's _headers), each with the digest of its bytes, and a hash of their names and contents
+# and of the template, and SHA256SUMS of them all. The same files give the same bytes.
 #   cmake -DSITE_DIR=dir -DSITE_SOURCES=a|b|... -DSW_TEMPLATE=sw.js.in -P web-site-assemble.cmake
 
 cmake_minimum_required(VERSION 3.22)
@@ -47,7 +47,10 @@ foreach(name IN LISTS names)
         list(APPEND SITE_FILES "'${name}': '${integrity}'")
     endif()
 endforeach()
-string(SHA256 SITE_HASH "${summary}")
+# The template too: a worker that changes alone gets a cache of its own, which its install,
+# should it fail, can drop without taking the working one's.
+file(SHA256 ${SW_TEMPLATE} template_digest)
+string(SHA256 SITE_HASH "${summary}${template_digest}  sw.js.in\n")
 string(SUBSTRING ${SITE_HASH} 0 16 SITE_HASH)
 list(JOIN SITE_FILES ",\n    " SITE_FILES)
 configure_file(${SW_TEMPLATE} ${SITE_DIR}/sw.js @ONLY NEWLINE_STYLE UNIX)

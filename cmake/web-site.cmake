@@ -17,6 +17,7 @@ add_custom_command(OUTPUT ${page_build_dir}/index.html ${page_build_dir}/_header
             -DPAGE_STYLE=${page_dir}/page.css -DASK_SCRIPT=${page_dir}/ask.js
             -DLOADER_SCRIPT=${page_dir}/loader.js
             -DGAME_SCRIPT=$<TARGET_FILE_DIR:sdvigusha>/sdvigusha.js
+            -DGAME_WASM=$<TARGET_FILE_DIR:sdvigusha>/sdvigusha.wasm
             -P ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
     DEPENDS ${page_inputs} sdvigusha ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
             ${PROJECT_SOURCE_DIR}/cmake/sha256-base64.cmake

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing on Debian 12 to build the game and configures it in ./build; then
-# builds the game alone or, with --test, everything the tests need as well. With --windows,
+# Installs what is missing on Debian 13 or 12 to build the game and configures it in ./build;
+# then builds the game alone or, with --test, everything the tests need as well. With --windows,
 # the same for the Windows program, cross-built with MinGW-w64 in ./build-win, its tests to
 # run under Wine; with --web, the browser build with Emscripten in ./build-web (the site, or with
 # --test everything, and the test tools from npm). Run by play.sh, windows.sh, web.sh and test.sh.
@@ -55,7 +55,7 @@ needs() {
             fi
             ;;
         linux)
-            echo cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core \
+            echo cmake ninja-build g++ pkgconf qt6-base-dev libxcb1-dev fonts-dejavu-core \
                 librsvg2-bin icoutils
             if $test; then
                 echo xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream \
@@ -90,7 +90,7 @@ give_up() {
 }
 
 if ((${#missing[@]})); then
-    command -v apt-get >/dev/null || give_up "no apt-get here (this sets up Debian 12)"
+    command -v apt-get >/dev/null || give_up "no apt-get here (this sets up Debian 13 or 12)"
     as_root=()
     if [[ $(id -u) -ne 0 ]]; then
         command -v sudo >/dev/null || give_up "not root, and no sudo to become root"

@@ -1,8 +1,9 @@
 // Runs before the game's own script, both inline at the end of the page: it loads the
-// WebAssembly itself, asked for by the page's first script (ask.js), so that each way that can fail ends in one sentence
-// on the page instead of a blank or frozen board; it fits the board to a touch screen; once
-// the first board is painted it registers the service worker that keeps the game playable
-// offline, and drops it with its cache when the game cannot start.
+// WebAssembly itself, asked for by the page's first script (ask.js) with the build's digest, so
+// that each way that can fail ends in one sentence on the page instead of a blank or frozen
+// board; it fits the board to a touch screen; once the first board is painted it registers the
+// service worker that keeps the game playable offline, and drops it with its cache when the
+// game cannot start.
 'use strict';
 
 // What the page says when the game cannot run: Russian, as the game speaks, and the same in
@@ -22,6 +23,10 @@ var SDVIGUSHA_SENTENCES = {
         'site folder on it.'],
     mime: ['Сервер отдаёт sdvigusha.wasm с типом «$1», а нужен application/wasm.',
         'The server sends sdvigusha.wasm as "$1"; it must be application/wasm.'],
+    redirected: ['Сервер перенаправляет sdvigusha.wasm на другой адрес, откуда политика ' +
+        'безопасности страницы не даёт загрузить игру: положите файл в папку сайта.',
+        'The server redirects sdvigusha.wasm to another address, from which the page\'s ' +
+        'security policy lets no game load: put the file in the site folder itself.'],
     network: ['Не удалось загрузить игру: нет связи с сервером. Обновите страницу, когда ' +
         'связь появится.',
         'The game could not be loaded: no connection to the server. Reload the page when ' +
@@ -123,18 +128,49 @@ var Module = (function () {
         this.detail = detail;
     }
 
+    // The answer's faults the sentences tell apart, on an answer of any bytes.
+    function judge(response) {
+        if (!response.ok) {
+            throw new Failure('missing', String(response.status));
+        }
+        var type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+        if (type.toLowerCase() !== 'application/wasm') {
+            throw new Failure('mime', type || '—');
+        }
+    }
+
+    function fetchWasm(options) {
+        options.credentials = 'same-origin';
+        return fetch('sdvigusha.wasm', options);
+    }
+
+    // The answer checked against the build's digest failed: asked again without the check, to
+    // tell which sentence it needs. Bytes that are not the build's are damaged or another
+    // build's; no answer at all may be a redirect that the page's policy did not follow.
+    function diagnose() {
+        return fetchWasm({cache: 'no-store'}).then(function (response) {
+            judge(response);
+            throw new Failure('broken');
+        }, function () {
+            return fetchWasm({cache: 'no-store', redirect: 'manual'}).then(function (response) {
+                throw new Failure(response.type === 'opaqueredirect' ? 'redirected' : 'network');
+            }, function () {
+                throw new Failure('network');
+            });
+        });
+    }
+
     // The WebAssembly is fetched and compiled while the game's script is read and run: the
     // answer checked first, as the sentences tell its faults apart.
     function compile() {
-        var answer = window.SDVIGUSHA_WASM || fetch('sdvigusha.wasm', {credentials: 'same-origin'});
+        // Without the page's first script there is no digest to check the bytes against.
+        if (typeof window.SDVIGUSHA_WASM_INTEGRITY !== 'string') {
+            return Promise.reject(new Failure('script'));
+        }
+        var answer = window.SDVIGUSHA_WASM ||
+            fetchWasm({integrity: window.SDVIGUSHA_WASM_INTEGRITY});
         return answer.then(function (response) {
-            if (!response.ok) {
-                throw new Failure('missing', String(response.status));
-            }
-            var type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
-            if (type.toLowerCase() !== 'application/wasm') {
-                throw new Failure('mime', type || '—');
-            }
+            judge(response);
             var compiled = typeof WebAssembly.compileStreaming === 'function'
                 ? WebAssembly.compileStreaming(response)
                 : response.arrayBuffer().then(function (bytes) {
@@ -143,9 +179,7 @@ var Module = (function () {
             return compiled.catch(function () {
                 throw new Failure('broken');
             });
-        }, function () {
-            throw new Failure('network');
-        });
+        }, diagnose);
     }
     // Browsers fetch nothing from a page opened as a file.
     var compiling = null;
@@ -275,11 +309,10 @@ var Module = (function () {
         },
         // The program ends only on a failure at start-up, after its line on stderr; the
         // page must not stay blank then.
-        quit: function (status, toThrow) {
+        onExit: function (status) {
             if (status !== 0) {
                 say('stopped');
             }
-            throw toThrow;
         },
         print: function () {},
         printErr: function (text) {

@@ -102,7 +102,7 @@ $command g++" \
     "apt-get update -q (DEBIAN_FRONTEND=)"
 
 setup_case 'root, no apt-get' 0 "dpkg-query id cmake" - "g++" "" 1 \
-    "setup.sh: no apt-get here (this sets up Debian 12); missing: g++
+    "setup.sh: no apt-get here (this sets up Debian 13 or 12); missing: g++
 $command g++" ""
 
 setup_case 'root, installs' 0 "$no_sudo" - "cmake lintian" --test 0 "" \

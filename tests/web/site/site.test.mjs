@@ -6,7 +6,8 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync}
+    from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -17,6 +18,10 @@ import {startServer} from '../../../scripts/serve.mjs';
 import {repository, siteFolder, watch, waitForGame, statusOf} from './page.mjs';
 
 const site = siteFolder();
+
+// Firefox reports, as it should, among the page's errors a .wasm whose bytes are not the
+// build's.
+const refusedByDigest = /^None of the “sha256” hashes in the integrity attribute match/;
 
 // Each way the game cannot start, how it is staged, and words of the sentence it must show.
 const badEnvironments = [
@@ -56,6 +61,7 @@ const badEnvironments = [
         name: 'a missing .wasm',
         intercept: answer('/sdvigusha.wasm', 404),
         words: ['не отдал файл игры sdvigusha.wasm (HTTP 404)', 'sdvigusha.wasm (HTTP 404)'],
+        expected: refusedByDigest,
     },
     {
         name: 'a damaged .wasm',
@@ -68,6 +74,24 @@ const badEnvironments = [
             return true;
         },
         words: ['sdvigusha.wasm повреждён', 'is damaged'],
+        expected: refusedByDigest,
+    },
+    {
+        name: 'the .wasm redirected to another site',
+        // A host that keeps its large files elsewhere: the page's policy takes files from its
+        // own origin only. localhost is another origin than 127.0.0.1, on the same server.
+        intercept: (request, response, path, headers) => {
+            if (path !== '/sdvigusha.wasm' || !request.headers.host.startsWith('127.0.0.1:')) {
+                return false;
+            }
+            response.writeHead(302, {...headers,
+                Location: `http://localhost:${request.socket.localPort}/sdvigusha.wasm`});
+            response.end();
+            return true;
+        },
+        words: ['перенаправляет sdvigusha.wasm на другой адрес', 'security policy'],
+        // Firefox reports the blocked request, as it should, among the page's errors.
+        expected: /^Content-Security-Policy: .*blocked .*http:\/\/localhost:/,
     },
     {
         name: 'the connection lost before the .wasm',
@@ -137,7 +161,20 @@ const faultsPutRight = [
         },
         words: ['с типом «text/html»', 'as "text/html"'],
     },
+    {
+        name: 'the .wasm of another build',
+        // A host half updated: the new page is there, the old .wasm still, which would run.
+        intercept: wasmServed('application/wasm', otherBuildOf),
+        words: ['повреждён или от другой версии', 'from another version'],
+    },
 ];
+
+// A module that compiles and runs as the build's does, but is not its bytes, as another
+// build's: the build's with a custom section appended.
+function otherBuildOf(wasm) {
+    const name = Buffer.from('another build');
+    return Buffer.concat([wasm, Buffer.from([0, name.length + 1, name.length]), name]);
+}
 
 function wasmServed(type, cut) {
     return (request, response, path, headers) => {
@@ -150,8 +187,8 @@ function wasmServed(type, cut) {
     };
 }
 
-// A site of its own, assembled as the build does from the built one's files, so that a file
-// can change and the site be assembled again.
+// A site of its own, assembled as the build does from the built one's files, so that a file,
+// or the worker's template, can change and the site be assembled again.
 function siteOfOwn() {
     const work = mkdtempSync(join(tmpdir(), 'sdvigusha-site-'));
     const sources = join(work, 'sources');
@@ -160,9 +197,10 @@ function siteOfOwn() {
     // What the assembly itself writes.
     rmSync(join(sources, 'sw.js'));
     rmSync(join(sources, 'SHA256SUMS'));
-    const assemble = () => execFileSync('cmake', [`-DSITE_DIR=${served}`,
+    const assemble = (template = join(repository, 'data/web/sw.js.in')) => execFileSync('cmake', [
+        `-DSITE_DIR=${served}`,
         `-DSITE_SOURCES=${readdirSync(sources).map((name) => join(sources, name)).join('|')}`,
-        `-DSW_TEMPLATE=${join(repository, 'data/web/sw.js.in')}`,
+        `-DSW_TEMPLATE=${template}`,
         '-P', join(repository, 'cmake/web-site-assemble.cmake')]);
     const cacheOf = () => /const CACHE = `\$\{PREFIX\}([0-9a-f]+)`/
         .exec(readFileSync(join(served, 'sw.js'), 'utf8'))[1];
@@ -587,39 +625,260 @@ for (const engine of enginesToTest()) {
                 });
         }
 
-        test('a new build that the host serves broken: the install fails, the old one plays',
-            async () => {
-                const {work, sources, served, assemble, cacheOf} = siteOfOwn();
-                assemble();
-                const first = cacheOf();
-                let broken = false;
-                const server = await startServer({root: served, intercept: (...request) =>
-                    broken && faultsPutRight[0].intercept(...request)});
+        // The next build, which the host serves broken (its .wasm of a generic type): one file
+        // of the site changed, or the worker alone. Either way its install fails, and the old
+        // build, whose cache the failed install must not take with it, plays on from there.
+        const nextBuilds = [
+            {
+                name: 'a new build',
+                make: ({sources}) => writeFileSync(join(sources, 'favicon.svg'),
+                    `${readFileSync(join(sources, 'favicon.svg'), 'utf8')}<!-- next build -->\n`),
+            },
+            {
+                name: 'a new worker alone',
+                make: ({work}) => {
+                    const template = join(work, 'sw.js.in');
+                    writeFileSync(template, `${readFileSync(join(repository, 'data/web/sw.js.in'),
+                        'utf8')}// The next build's worker.\n`);
+                    return template;
+                },
+            },
+        ];
+        for (const next of nextBuilds) {
+            test(`${next.name} that the host serves broken: the install fails, the old one plays`,
+                async () => {
+                    const own = siteOfOwn();
+                    const {work, served, assemble, cacheOf} = own;
+                    assemble();
+                    const first = cacheOf();
+                    let broken = false;
+                    const server = await startServer({root: served, record: true,
+                        intercept: (...request) =>
+                            broken && faultsPutRight[0].intercept(...request)});
+                    const {context, page} = await freshPage();
+                    try {
+                        await page.goto(server.url, {waitUntil: 'load'});
+                        await waitForGame(page);
+                        await page.waitForFunction(
+                            () => navigator.serviceWorker.controller !== null);
+
+                        assemble(next.make(own));
+                        assert.notEqual(cacheOf(), first);
+                        broken = true;
+                        assert.equal(await page.evaluate(installToItsEnd, true), 'redundant',
+                            'the new build\'s install failed');
+                        assert.deepEqual(
+                            (await cacheNames(page)).map((name) => name.split(' ').pop()),
+                            [first], 'the old build\'s cache stays, alone');
+                        server.requests.length = 0;
+                        await page.reload({waitUntil: 'load'});
+                        await waitForGame(page);
+                        assert.deepEqual(server.requests.filter((path) => path !== '/sw.js'), [],
+                            'the old build came from its cache');
+                        const style = await page.evaluate(
+                            () => fetch('favicon.svg').then((r) => r.text()));
+                        assert.ok(!style.includes('next build'), 'the old build is served');
+                    } finally {
+                        await context.close();
+                        await server.close();
+                        rmSync(work, {recursive: true, force: true});
+                    }
+                });
+        }
+
+        test('a host with clean URLs, /index.html redirected to /: the game plays from the ' +
+            'cache, in a new tab, once the host stops, and offline', async () => {
+            let redirecting = true;
+            const server = await startServer({root: site, record: true,
+                intercept: (request, response, path, headers) => {
+                    if (!redirecting || path !== '/index.html') {
+                        return false;
+                    }
+                    response.writeHead(308, {...headers, Location: '/'});
+                    response.end();
+                    return true;
+                }});
+            const fresh = await freshPage();
+            const context = fresh.context;
+            let page = fresh.page;
+            try {
+                await page.goto(server.url, {waitUntil: 'load'});
+                await waitForGame(page);
+                await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                assert.ok(server.requests.includes('/index.html'), 'the install met the redirect');
+                const played = async (open, when) => {
+                    server.requests.length = 0;
+                    await open();
+                    await waitForGame(page);
+                    const controlled = await page.evaluate(
+                        () => navigator.serviceWorker.controller !== null);
+                    assert.ok(controlled, `${when}: the worker serves the page`);
+                    return server.requests.filter((path) => path !== '/sw.js');
+                };
+                const reload = () => page.reload({waitUntil: 'load'});
+                assert.deepEqual(await played(reload, 'reloaded'), [], 'all from the cache');
+                await page.close();
+                page = await context.newPage();
+                assert.deepEqual(await played(() => page.goto(server.url, {waitUntil: 'load'}),
+                    'a new tab'), []);
+                redirecting = false;
+                await played(reload, 'the host no longer redirecting');
+                await server.close();
+                await played(reload, 'offline');
+            } finally {
+                await context.close();
+                await server.close();
+            }
+        });
+
+        // A file of the site changed in its cache, by the page itself or by a page of another
+        // folder of the same host, which shares the origin's caches.
+        const changedInCache = [
+            {
+                name: 'index.html replaced by a page without the loader',
+                file: 'index.html',
+                writer: 'a/',
+                body: () => Buffer.from('<!DOCTYPE html>\n<title>Changed</title>\n<p>Changed.\n'),
+                type: 'text/html; charset=utf-8',
+                asked: '/a/',
+            },
+            {
+                name: 'the .wasm replaced by a module of other bytes that runs',
+                file: 'sdvigusha.wasm',
+                writer: 'a/',
+                body: () => otherBuildOf(readFileSync(join(site, 'sdvigusha.wasm'))),
+                type: 'application/wasm',
+                asked: '/a/sdvigusha.wasm',
+            },
+            {
+                name: 'index.html written by a page of another folder',
+                file: 'index.html',
+                writer: 'b/',
+                body: () => Buffer.from('<!DOCTYPE html>\n<title>B</title>\n<p>Folder b.\n'),
+                type: 'text/html; charset=utf-8',
+                asked: '/a/',
+            },
+        ];
+        for (const change of changedInCache) {
+            test(`${change.name} in the cache: the next visit plays the build's own, from the ` +
+                'host, and then offline again', async () => {
+                // The site in /a/, another page of the host in /b/.
+                const host = mkdtempSync(join(tmpdir(), 'sdvigusha-host-'));
+                cpSync(site, join(host, 'a'), {recursive: true});
+                mkdirSync(join(host, 'b'));
+                writeFileSync(join(host, 'b', 'index.html'),
+                    '<!DOCTYPE html>\n<title>Another page</title>\n<p>Another page of the host.\n');
+                const server = await startServer({root: host, record: true});
                 const {context, page} = await freshPage();
                 try {
-                    await page.goto(server.url, {waitUntil: 'load'});
+                    await page.goto(`${server.url}a/`, {waitUntil: 'load'});
                     await waitForGame(page);
                     await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                    const writer = change.writer === 'a/' ? page : await context.newPage();
+                    if (writer !== page) {
+                        await writer.goto(`${server.url}${change.writer}`, {waitUntil: 'load'});
+                    }
+                    const written = await writer.evaluate(async (site, file, body, type) => {
+                        const prefix = `sdvigusha ${site} `;
+                        const name = (await caches.keys()).find((key) => key.startsWith(prefix));
+                        const cache = await caches.open(name);
+                        const bytes = Uint8Array.from(atob(body), (c) => c.charCodeAt(0));
+                        await cache.put(new URL(file, site).href,
+                            new Response(bytes, {headers: {'Content-Type': type}}));
+                        return (await (await cache.match(new URL(file, site).href)).arrayBuffer())
+                            .byteLength;
+                    }, `${server.url}a/`, change.file, change.body().toString('base64'),
+                    change.type);
+                    assert.equal(written, change.body().length, 'the cache holds the change');
+                    if (writer !== page) {
+                        await writer.close();
+                    }
 
-                    // The next build changes one file; the host sends its .wasm of a generic type.
-                    writeFileSync(join(sources, 'favicon.svg'),
-                        `${readFileSync(join(sources, 'favicon.svg'), 'utf8')}<!-- next build -->\n`);
-                    assemble();
-                    assert.notEqual(cacheOf(), first);
-                    broken = true;
-                    assert.equal(await page.evaluate(installToItsEnd, true), 'redundant',
-                        'the new build\'s install failed');
-                    assert.deepEqual((await cacheNames(page)).map((name) => name.split(' ').pop()),
-                        [first], 'the old build\'s cache stays, alone');
+                    server.requests.length = 0;
+                    await page.reload({waitUntil: 'load'});
+                    assert.equal(await page.evaluate(() => document.title), 'Сдвигуша by Drovnik',
+                        'the build\'s own page');
+                    await waitForGame(page);
+                    assert.ok(server.requests.includes(change.asked),
+                        `${change.asked} was asked of the host: ${server.requests}`);
+
+                    // The build installs afresh from the host, and keeps the game offline.
+                    const size = readFileSync(join(site, change.file)).length;
+                    await page.waitForFunction(async (site, file, size) => {
+                        const prefix = `sdvigusha ${site} `;
+                        const name = (await caches.keys()).find((key) => key.startsWith(prefix));
+                        const registration = await navigator.serviceWorker.getRegistration();
+                        if (name === undefined || registration?.active?.state !== 'activated' ||
+                            navigator.serviceWorker.controller?.state !== 'activated') {
+                            return false;
+                        }
+                        const stored = await caches.match(new URL(file, site).href,
+                            {cacheName: name});
+                        return stored !== undefined &&
+                            (await stored.arrayBuffer()).byteLength === size;
+                    }, {polling: 100, timeout: 20000}, `${server.url}a/`, change.file, size);
+                    await server.close();
                     await page.reload({waitUntil: 'load'});
                     await waitForGame(page);
-                    const style = await page.evaluate(
-                        () => fetch('favicon.svg').then((r) => r.text()));
-                    assert.ok(!style.includes('next build'), 'the old build is served');
                 } finally {
                     await context.close();
                     await server.close();
-                    rmSync(work, {recursive: true, force: true});
+                    rmSync(host, {recursive: true, force: true});
+                }
+            });
+        }
+
+        test('an install that the quota cuts short leaves nothing; the game plays online',
+            async () => {
+                // A quota under the site's size, over what a few of its files take.
+                const files = readdirSync(site).filter(
+                    (name) => !['_headers', 'SHA256SUMS', 'sw.js'].includes(name));
+                const bytes = files.reduce(
+                    (sum, name) => sum + readFileSync(join(site, name)).length, 0);
+                const server = await startServer({root: site, record: true});
+                // Firefox's quota is a preference of its profile, and counts more than the
+                // cache's bodies; Chromium's is set for the origin.
+                const own = engine === 'firefox' ? await launch('firefox', {firefoxPrefs: {
+                    'dom.quotaManager.temporaryStorage.fixedLimit': Math.round(bytes * 0.7 / 1024),
+                }}) : null;
+                const {context, page} = own ? {context: null, page: await own.newPage()}
+                    : await freshPage();
+                try {
+                    if (!own) {
+                        const session = await page.createCDPSession();
+                        await session.send('Storage.overrideQuotaForOrigin',
+                            {origin: new URL(server.url).origin, quotaSize: Math.round(bytes / 2)});
+                    }
+                    await page.goto(server.url, {waitUntil: 'load'});
+                    await waitForGame(page);
+                    // The page registers its worker after the first board; the install ends
+                    // with the registration gone, or with its worker active.
+                    for (let waited = 0; !server.requests.includes('/sw.js'); waited += 50) {
+                        assert.ok(waited < 20000, 'the page registers its worker');
+                        await new Promise((done) => setTimeout(done, 50));
+                    }
+                    const active = await page.evaluate(async () => {
+                        for (;;) {
+                            const registration = await navigator.serviceWorker.getRegistration();
+                            if (registration === undefined || (registration.active !== null &&
+                                registration.installing === null)) {
+                                return registration !== undefined;
+                            }
+                            await new Promise((done) => setTimeout(done, 50));
+                        }
+                    });
+                    assert.equal(active, false, 'the install failed under the quota');
+                    assert.deepEqual((await cacheNames(page)).filter(
+                        (name) => name.startsWith('sdvigusha ')), [], 'nothing is cached');
+
+                    server.requests.length = 0;
+                    await page.reload({waitUntil: 'load'});
+                    await waitForGame(page);
+                    assert.ok(server.requests.includes('/sdvigusha.wasm'), 'from the host');
+                } finally {
+                    await context?.close();
+                    await own?.close();
+                    await server.close();
                 }
             });
 
