@@ -1,6 +1,7 @@
 #include "toolkit/qt/accessible_table.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <QAccessible>
@@ -153,6 +154,10 @@ public:
                 continue;
             }
             Refresh(*button);
+            // Told as a new child of its cell: Orca 48 keeps each cell's row and column until
+            // it hears that the children of something in a table changed.
+            QAccessibleEvent created(button, QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&created);
             if (button == focus) {
                 QAccessibleEvent focused(button, QAccessible::Focus);
                 QAccessible::updateAccessibility(&focused);
@@ -366,6 +371,20 @@ QAccessibleInterface* Factory(const QString& /*key*/, QObject* object) {
     return nullptr;
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's bridge warns whenever a reader asks about an object that is gone, and every tile that
+// moves leaves one behind for the reader to find gone: nothing is wrong then.
+void DropQueriesOfGoneObjects(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (context.category != nullptr &&
+        std::strcmp(context.category, "qt.accessibility.atspi") == 0 &&
+        message.contains(QLatin1String("Could not find accessible on path"))) {
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
 // Drops the interface Qt made for the widget unless it is the factory's.
 template <typename Ours>
 void Renew(QWidget* widget) {
@@ -392,6 +411,11 @@ void Refresh(QWidget& tile) {
 
 void InstallFactory() {
     QAccessible::installFactory(Factory);
+    static const bool filtered = [] {
+        previousHandler = qInstallMessageHandler(DropQueriesOfGoneObjects);
+        return true;
+    }();
+    static_cast<void>(filtered);
 }
 
 void Renew(const TForm& form) {
