@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Orca, Debian's screen reader, over the game on the display with-xvfb.sh gives, in a session
+# Orca, Debian's screen reader, over the game or the site in a browser on the display
+# with-xvfb.sh gives, in a session
 # of its own: a home, a D-Bus session (which starts the accessibility bus), openbox with no key
 # bindings (its own take Orca's Shift+Alt+arrows), and speech-dispatcher speaking through a
 # logging stand-in for a voice, on ALSA's null device for a sound card:
-#   with-xvfb.sh run.sh EXECUTABLE SOURCE_DIR
+#   with-xvfb.sh run.sh --game EXECUTABLE --source SOURCE_DIR
+#   with-xvfb.sh run.sh --site SITE_DIR --browser firefox --source SOURCE_DIR
 set -euo pipefail
-executable=$1
-source_dir=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 dir=$(mktemp -d)
@@ -39,11 +39,13 @@ AddVoice "en" "MALE1" "en"
 AddVoice "ru" "MALE1" "ru"
 GenericLanguage "en" "en" "utf-8"
 GenericLanguage "ru" "ru" "utf-8"
+# Orca 48 asks for the language of the locale, which is C here.
+GenericLanguage "c" "c" "utf-8"
 END
 cat >"$XDG_CONFIG_HOME/openbox/rc.xml" <<'END'
 <?xml version="1.0"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/><mouse/></openbox_config>
 END
 
-dbus-run-session -- /usr/bin/python3 -B "$here/orca_suite.py" --game "$executable" \
-    --source "$source_dir" --home "$HOME" --speech-log "$speech_log"
+dbus-run-session -- /usr/bin/python3 -B "$here/orca_suite.py" "$@" --home "$HOME" \
+    --speech-log "$speech_log"
