@@ -389,7 +389,12 @@ class Suite:
         self.focused = None  # the tile that had the focus last
 
     def check(self, name, ok, detail=""):
-        return self.results.check(name, ok, detail)
+        """A check, and where it passed, what Orca said for it on a line of its own."""
+        if self.results.check(name, ok, detail):
+            if detail:
+                print(f"           {detail}", flush=True)
+            return True
+        return False
 
     def key(self, name):
         mark = self.speech.mark()
@@ -426,8 +431,9 @@ class Suite:
             self.target = Site(self.args.browser, self.args.site, self.args.source,
                                self.args.home, self.log)
         self.processes[:0] = self.target.processes
-        speech.wait_for(mark, lambda w: any("table with 4 rows 4 columns" in x for x in w),
-                        "the game's table")
+        words = speech.wait_for(
+            mark, lambda w: any("table with 4 rows 4 columns" in x for x in w), "the game's table")
+        self.check("the board is told as a table when it shows", True, f"{words}")
         xdriver.wait_for(self.target.find, 60, "the game's table in the tree", interval=0.5)
         return xdriver.wait_for(self.target.settled, 20, "the first board")
 
@@ -494,21 +500,23 @@ class Suite:
                    sum(x.count(CONGRATULATION) for x in words) == 1, f"{words}")
         self.focused = board.SOLVED[position.index(0)]
         mark = self.key("Return")
-        speech.settle(mark)
+        words = speech.settle(mark)
         solved = xdriver.wait_for(self.target.settled, 20, "the board after the box")
-        self.check("Enter closes the box", solved == board.SOLVED, f"{solved}")
+        self.check("Enter closes the box", solved == board.SOLVED, f"{solved}: {words}")
 
         # A new game, until the tile focused last can move first: it is spoken.
         key = None
+        words = []
         for _ in range(40):
             mark = self.key("F2")
-            speech.settle(mark)
+            words = speech.settle(mark)
             position = xdriver.wait_for(self.target.settled, 20, "the new game")
             key = next((k for k in OPPOSITE if board.after_key(position, k) and
                         board.after_key(position, k)[position.index(0)] == self.focused), None)
             if key:
                 break
-        self.check("F2 starts a new game", position != board.SOLVED and board.solvable(position))
+        self.check("F2 starts a new game", position != board.SOLVED and board.solvable(position),
+                   f"{words}")
         if key is None:
             self.results.skip("the first move of a new game on the tile focused last",
                               "forty new games never put it beside the blank")

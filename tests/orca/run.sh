@@ -9,8 +9,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# ORCA_DEBUG_COPY=FILE keeps Orca's own debug log there.
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+trap 'if [[ -n ${ORCA_DEBUG_COPY:-} ]]; then cp "$dir/home/orca-debug.out" "$ORCA_DEBUG_COPY" || true; fi
+    rm -rf "$dir"' EXIT
 export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
     XDG_CACHE_HOME=$dir/home/.cache XDG_RUNTIME_DIR=$dir/runtime
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher/modules" "$XDG_CONFIG_HOME/openbox" \

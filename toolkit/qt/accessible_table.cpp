@@ -371,7 +371,10 @@ QAccessibleInterface* Factory(const QString& /*key*/, QObject* object) {
     return nullptr;
 }
 
-QtMessageHandler previousHandler = nullptr;
+QtMessageHandler& PreviousHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
 
 // Qt's bridge warns whenever a reader asks about an object that is gone, and every tile that
 // moves leaves one behind for the reader to find gone: nothing is wrong then.
@@ -382,7 +385,7 @@ void DropQueriesOfGoneObjects(QtMsgType type, const QMessageLogContext& context,
         message.contains(QLatin1String("Could not find accessible on path"))) {
         return;
     }
-    previousHandler(type, context, message);
+    PreviousHandler()(type, context, message);
 }
 
 // Drops the interface Qt made for the widget unless it is the factory's.
@@ -412,7 +415,7 @@ void Refresh(QWidget& tile) {
 void InstallFactory() {
     QAccessible::installFactory(Factory);
     static const bool filtered = [] {
-        previousHandler = qInstallMessageHandler(DropQueriesOfGoneObjects);
+        PreviousHandler() = qInstallMessageHandler(DropQueriesOfGoneObjects);
         return true;
     }();
     static_cast<void>(filtered);
