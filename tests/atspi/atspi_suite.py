@@ -151,12 +151,15 @@ class Reader:
         """The position once a shuffle is over: every tile takes input again."""
         try:
             position = self.position()
+            for index, tile in enumerate(position):
+                if tile and not self.tile(index // 4, index % 4).getState().contains(
+                        pyatspi.STATE_SENSITIVE):
+                    return None
         except board.ReadError:
             return None
-        for index, tile in enumerate(position):
-            if tile and not self.tile(index // 4, index % 4).getState().contains(
-                    pyatspi.STATE_SENSITIVE):
-                return None
+        except GLib.GError:
+            # A tile that moved is a new object: one read while the shuffle moved it is gone.
+            return None
         return position
 
     def place_of(self, button):
