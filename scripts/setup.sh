@@ -42,6 +42,9 @@ needs() {
             echo cmake ninja-build emscripten librsvg2-bin icoutils
             if $test; then
                 echo chromium firefox-esr fonts-dejavu-core doctest-dev
+                # Orca over the site in a real browser window.
+                echo xvfb xauth openbox dbus-daemon at-spi2-core python3-pyatspi python3-xlib \
+                    orca speech-dispatcher
                 # A node of another origin (with its own npm) may be here already; Debian's
                 # npm would conflict with it.
                 command -v node >/dev/null || echo nodejs
@@ -61,7 +64,7 @@ needs() {
                 echo xvfb xauth libx11-dev libxtst-dev x11-utils desktop-file-utils appstream \
                     file man-db dpkg-dev lintian weston qt6-wayland doctest-dev \
                     openbox xfwm4 icewm dbus-daemon python3-xlib imagemagick \
-                    at-spi2-core python3-pyatspi \
+                    at-spi2-core python3-pyatspi orca speech-dispatcher \
                     git diffoscope-minimal unzip xxd clang-format
             fi
             ;;

@@ -153,12 +153,15 @@ class Reader:
         """The position once a shuffle is over: every tile takes input again."""
         try:
             position = self.position()
+            for index, tile in enumerate(position):
+                if tile and not self.tile(index // 4, index % 4).getState().contains(
+                        pyatspi.STATE_SENSITIVE):
+                    return None
         except board.ReadError:
             return None
-        for index, tile in enumerate(position):
-            if tile and not self.tile(index // 4, index % 4).getState().contains(
-                    pyatspi.STATE_SENSITIVE):
-                return None
+        except GLib.GError:
+            # A tile that moved is a new object: one read while the shuffle moved it is gone.
+            return None
         return position
 
     def place_of(self, button):
@@ -215,9 +218,13 @@ class Suite:
                 wrong.append(f"the cell at {row}, {column} is at {extents(cell)}")
             button = reader.tile(row, column)
             if position[index] == 0:
-                if button is not None or cell.name:
-                    wrong.append(f"the blank at {row}, {column} holds something")
+                if button is not None or cell.name != "blank":
+                    wrong.append(f"the blank at {row}, {column} holds something, or is not "
+                                 f"named blank: {cell.name!r}")
                 continue
+            if button.description != f"row {row + 1}, column {column + 1}":
+                wrong.append(f"{button.name} at {row}, {column} says it is at "
+                             f"{button.description!r}")
             if button.parent != cell or reader.place_of(button) != (row, column):
                 wrong.append(f"{button.name} has another parent than its cell")
             if extents(button) != place:

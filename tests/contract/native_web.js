@@ -40,11 +40,14 @@ mergeInto(LibraryManager.library, {
     return (button.disabled ? 0 : 1) | (document.activeElement === button ? 2 : 0);
   },
 
-  // Whether the form's element itself has the focus.
+  // Whether the form itself has the focus, none of its buttons: its element, or its grid,
+  // where the form's focus rests when it has one.
   native_form_focused__deps: ['$NativePage'],
   native_form_focused: function(form) {
     const section = NativePage.form(UTF8ToString(form));
-    return section !== null && document.activeElement === section ? 1 : 0;
+    const focused = document.activeElement;
+    return section !== null && (focused === section ||
+        (section.contains(focused) && focused.matches('.client[role="grid"]'))) ? 1 : 0;
   },
 
   native_form_hide_and_show__deps: ['$NativePage'],

@@ -1,6 +1,7 @@
 #include "toolkit/qt/accessible_table.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <QAccessible>
@@ -188,15 +189,25 @@ public:
         return nullptr;
     }
 
-    // Tells assistive technology that the cells stand elsewhere now; where the focused
-    // button moved, its focus is told again, so that a reader says where it is.
+    // Tells assistive technology that the cells stand elsewhere now: each button that moved is
+    // a new object, so that no reader keeps its old place (Qt 6.4's bridge sends a change of
+    // description without the new text); where the focused one moved, its focus is told
+    // again, so that a reader says where it is.
     void Show() {
         std::vector<int> positions = Positions();
         const auto& controls = Form().Controls();
         const QWidget* focus = QApplication::focusWidget();
         for (std::size_t i = 0; i < controls.size() && i < positions.size(); ++i) {
             QPushButton* button = qt::Widget(*controls[i]);
-            if (positions[i] != shown_[i] && button != nullptr && button == focus) {
+            if (positions[i] == shown_[i] || button == nullptr) {
+                continue;
+            }
+            Refresh(*button);
+            // Told as a new child of its cell: Orca 48 keeps each cell's row and column until
+            // it hears that the children of something in a table changed.
+            QAccessibleEvent created(button, QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&created);
+            if (button == focus) {
                 QAccessibleEvent focused(button, QAccessible::Focus);
                 QAccessible::updateAccessibility(&focused);
             }
@@ -288,6 +299,15 @@ public:
         if (type == QAccessible::Name && widget()->accessibleName().isEmpty()) {
             return Button().text();
         }
+        // Its place, said after its name: a reader that speaks a move as the coordinates
+        // that changed and then the tile loses the tile when the next key cuts it short.
+        if (type == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            if (const auto* cell = dynamic_cast<const Cell*>(parent())) {
+                return QStringLiteral("row %1, column %2")
+                    .arg(cell->rowIndex() + 1)
+                    .arg(cell->columnIndex() + 1);
+            }
+        }
         return QAccessibleWidget::text(type);
     }
     [[nodiscard]] QAccessible::State state() const override {
@@ -344,8 +364,12 @@ int Cell::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QString Cell::text(QAccessible::Text type) const {
+    if (type != QAccessible::Name) {
+        return {};
+    }
+    // A blank with no name is left out where a reader reads the board by lines.
     QAccessibleInterface* button = child(0);
-    return type == QAccessible::Name && button != nullptr ? button->text(type) : QString();
+    return button != nullptr ? button->text(type) : QStringLiteral("blank");
 }
 
 QRect Cell::rect() const {
@@ -403,6 +427,23 @@ QAccessibleInterface* Factory(const QString& /*key*/, QObject* object) {
     return nullptr;
 }
 
+QtMessageHandler& PreviousHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+// Qt's bridge warns whenever a reader asks about an object that is gone, and every tile that
+// moves leaves one behind for the reader to find gone: nothing is wrong then.
+void DropQueriesOfGoneObjects(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (context.category != nullptr &&
+        std::strcmp(context.category, "qt.accessibility.atspi") == 0 &&
+        message.contains(QLatin1String("Could not find accessible on path"))) {
+        return;
+    }
+    PreviousHandler()(type, context, message);
+}
+
 // Drops the interface Qt made for the widget unless it is the factory's.
 template <typename Ours>
 void Renew(QWidget* widget) {
@@ -417,8 +458,23 @@ void Renew(QWidget* widget) {
 
 }  // namespace
 
+void Refresh(QWidget& tile) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* held = QAccessible::queryAccessibleInterface(&tile);
+    if (dynamic_cast<Tile*>(held) != nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(held));
+    }
+}
+
 void InstallFactory() {
     QAccessible::installFactory(Factory);
+    static const bool filtered = [] {
+        PreviousHandler() = qInstallMessageHandler(DropQueriesOfGoneObjects);
+        return true;
+    }();
+    static_cast<void>(filtered);
 }
 
 void Renew(const TForm& form) {

@@ -8,6 +8,8 @@
 
 #include "toolkit/toolkit.h"
 
+class QWidget;
+
 namespace toolkit::accessible {
 
 // Makes Qt give the forms and their buttons these interfaces. Called once the application
@@ -19,5 +21,11 @@ void InstallFactory();
 // tell (a push-button announces its text from its constructor): such ones are dropped, so that
 // the factory makes the form's and the buttons'. Called once the form's widgets are made.
 void Renew(const TForm& form);
+
+// Hands assistive technology a new object for a tile that is about to be told focused. A
+// reader says nothing of a focus on the object it already holds (Orca: "Setting locusOfFocus to
+// existing locusOfFocus"), so a tile moved straight back, or moved again after a new game,
+// would go unspoken.
+void Refresh(QWidget& tile);
 
 }  // namespace toolkit::accessible

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "toolkit/backend.h"
+#include "toolkit/qt/accessible_table.h"
 #include "toolkit/qt/native.h"
 #include "toolkit/qt/peers.h"
 #include "toolkit/rules.h"
@@ -96,6 +97,9 @@ void qt::ButtonPeer::Enable(bool enabled) {
 }
 
 void qt::ButtonPeer::Focus() {
+    if (QApplication::focusWidget() != this) {
+        accessible::Refresh(*this);
+    }
     setFocus(Qt::OtherFocusReason);
 }
 

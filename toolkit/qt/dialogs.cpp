@@ -1,8 +1,11 @@
 #include <cstdlib>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -160,16 +163,69 @@ private:
     bool placing_ = false;
 };
 
+// The box's text is the box's description too, and tells assistive technology so: Orca 48
+// reads an alert's text from its description (or from labels of three words or more), and
+// Orca 43 reads it from the labels in the alert that describe nothing else, or from the
+// description where there are none. Told both ways, each says it once.
+class BoxText : public QAccessibleWidget {
+public:
+    explicit BoxText(QLabel& label) : QAccessibleWidget(&label, QAccessible::StaticText) {}
+
+    [[nodiscard]] QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return static_cast<QLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(type);
+    }
+    [[nodiscard]] QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        if ((match & kDescribes) != 0) {
+            if (QAccessibleInterface* box =
+                    QAccessible::queryAccessibleInterface(widget()->window())) {
+                found.append({box, kDescribes});
+            }
+        }
+        return found;
+    }
+
+private:
+    // What the box is to the text: described by it. Qt 6.4 has no relation for a
+    // description; a label's is the nearest it passes on.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    static constexpr QAccessible::Relation kDescribes = QAccessible::Described;
+#else
+    static constexpr QAccessible::Relation kDescribes = QAccessible::Labelled;
+#endif
+};
+
+QAccessibleInterface* BoxTextFactory(const QString& /*key*/, QObject* object) {
+    auto* label = qobject_cast<QLabel*>(object);
+    // Asked for while the box is still being made, before it is a Box.
+    if (label != nullptr && label->objectName() == QLatin1String("qt_msgbox_label") &&
+        qobject_cast<QMessageBox*>(label->window()) != nullptr) {
+        return new BoxText(*label);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void Platform::ShowMessageBox(std::string_view title, std::string_view text) {
     // No parent: the box is a window of its own, centred on the screen rather than on a
     // window.
     QWidget* owner = OwnerWindow();
+    // Before any box's label has an interface: Qt keeps the first one made.
+    static const bool describing = [] {
+        QAccessible::installFactory(BoxTextFactory);
+        return true;
+    }();
+    static_cast<void>(describing);
     Box box(FromUtf8(title), FromUtf8(text), owner);
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles decorate it with a tick
+    box.setAccessibleDescription(FromUtf8(text));
     // The window that had the focus gets it back, as it does from a window manager; where
     // there is none, the focus would otherwise fall to the desktop.
     const QPointer<QWidget> previous = QApplication::activeWindow();

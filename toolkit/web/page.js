@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
     touched: undefined,
     waiting: [],  // callers of sdvigusha.idle(), until the loop next waits
     grids: [],  // by the form's id: its grid's cells and the button each owns now
+    renewed: 0,  // buttons made anew for assistive technology, for their elements' ids
 
     add: function(element) {
       Page.elements.push(element);
@@ -58,6 +59,46 @@ mergeInto(LibraryManager.library, {
       if (event.type === 'keydown') document.documentElement.classList.add('keyboard-used');
       Page.push(event.type === 'keydown' ? Page.KEY_DOWN : Page.KEY_UP, 0, vk,
                 Page.modifiers(event), 0);
+    },
+    // The form's focus rests on its grid, where it has one: a screen reader takes the keys
+    // for its own reading of the page until the focus is in a widget such as a grid.
+    focusForm: function(form) {
+      const grid = form.querySelector('.client[role="grid"]');
+      (grid || form).focus({preventScroll: true});
+    },
+    // A button's description: where it stands, in words. Orca speaks a one-character
+    // button's description in place of its name (taking it for an icon's), so there the
+    // description starts with the name.
+    describe: function(grid, element, index) {
+      const place = 'row ' + (Math.floor(index / grid.columns) + 1) + ', column ' +
+          (index % grid.columns + 1);
+      const name = element.textContent;
+      element.setAttribute('aria-description', name.length === 1 ? name + ', ' + place : place);
+    },
+    // A button that changed cells becomes a new element with its new place for description:
+    // a reader says nothing of a focus on the object it already holds, so a tile moved back
+    // and forth would go unspoken. The focus goes with it.
+    renew: function(grid, button, index) {
+      const old = Page.elements[button];
+      const fresh = old.cloneNode(true);
+      fresh.id = 'button-' + button + '-' + (++Page.renewed);
+      Page.describe(grid, fresh, index);
+      old.after(fresh);
+      Page.elements[button] = fresh;
+      // Its new cell takes it at once, no other cell holding it, so that it is there when
+      // the focus is told.
+      grid.cells.forEach((cell, i) => {
+        if (grid.owned[i] === button) {
+          cell.removeAttribute('aria-owns');
+          grid.owned[i] = 0;
+        }
+      });
+      if (grid.owned[index] === 0) {
+        grid.cells[index].setAttribute('aria-owns', fresh.id);
+        grid.owned[index] = button;
+      }
+      if (document.activeElement === old) fresh.focus({preventScroll: true, focusVisible: false});
+      old.remove();
     },
     // Gives each cell of a grid the button it wants, once a frame. Firefox applies a frame's
     // changes of aria-owns in one pass, owner by owner in the order they first changed, and
@@ -183,12 +224,12 @@ mergeInto(LibraryManager.library, {
   page_form_show: function(id) {
     const form = Page.elements[id];
     form.hidden = false;
-    form.focus({preventScroll: true});
+    Page.focusForm(form);
   },
 
   page_form_focus__deps: ['$Page'],
   page_form_focus: function(id) {
-    Page.elements[id].focus({preventScroll: true});
+    Page.focusForm(Page.elements[id]);
   },
 
   page_element_remove__deps: ['$Page'],
@@ -215,8 +256,9 @@ mergeInto(LibraryManager.library, {
       const caption = form.querySelector('.caption');
       caption.id = 'caption-' + id;
       client.setAttribute('role', 'grid');
+      client.tabIndex = -1;
       client.setAttribute('aria-labelledby', caption.id);
-      grid = {form: form, cells: [], wanted: [], owned: [], frame: 0};
+      grid = {form: form, cells: [], wanted: [], owned: [], frame: 0, columns: columns};
       const lines = [];
       for (let row = 0; row < rows; ++row) {
         const line = document.createElement('div');
@@ -233,7 +275,16 @@ mergeInto(LibraryManager.library, {
       client.prepend(...lines);
       Page.grids[id] = grid;
     }
+    const previous = grid.wanted;
     grid.wanted = Array.from(HEAP32.subarray(buttons >> 2, (buttons >> 2) + grid.cells.length));
+    grid.wanted.forEach((button, i) => {
+      if (button === 0) return;
+      if (previous.length === 0) {
+        Page.describe(grid, Page.elements[button], i);
+      } else if (previous[i] !== button) {
+        Page.renew(grid, button, i);
+      }
+    });
     if (grid.frame === 0) grid.frame = requestAnimationFrame(() => Page.ownGrid(grid));
   },
 
@@ -281,7 +332,7 @@ mergeInto(LibraryManager.library, {
     const button = Page.elements[id];
     // A disabled button loses the focus to no element at all; the form takes it instead.
     if (!enabled && document.activeElement === button) {
-      Page.elements[form].focus({preventScroll: true});
+      Page.focusForm(Page.elements[form]);
     }
     button.disabled = !enabled;
   },

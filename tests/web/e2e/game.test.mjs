@@ -157,9 +157,10 @@ for (const engine of enginesToTest()) {
       };
       const game = await open({ init: [countChanges] });
       const changes = await game.page.evaluate(() => window.tileChanges);
-      // Made, then set once: its place and whether it is enabled. The shuffle's own moves
-      // and enables, thousands of them, stay with the program until the form shows.
-      assert.ok(changes <= 15 * 3, `${changes} changes to the tiles of a hidden form`);
+      // Made, then set once: its place, whether it is enabled, and the place in words that
+      // describes it to assistive technology. The shuffle's own moves and enables, thousands
+      // of them, stay with the program until the form shows.
+      assert.ok(changes <= 15 * 4, `${changes} changes to the tiles of a hidden form`);
     });
 
     test('a click slides a tile in 11 painted steps over 10 ticks; other clicks do nothing', async () => {
