@@ -399,23 +399,35 @@ disk_full() {
         echo "clean-root.sh: the disk is full: $free MB free in $work"
     fi
 }
-# timed NAME FUNCTION: runs a step, and keeps its result and time for the summary. The step
-# stops at its first unchecked failure, and what it left running goes with it.
+# timed NAME FUNCTION: runs a step, and keeps its result, in $result, and its time for the
+# summary. The step runs in a subshell that stops at its first unchecked failure, and takes
+# what it left running with it. Neither timed nor what calls it may stand in a condition, where
+# bash would ignore the failures.
 timed() {
-    local name=$1 started=$SECONDS result=passed
+    local name=$1 started=$SECONDS status
     set +e
-    (
-        set -eE
-        reported=false
-        trap '$reported || echo "FAIL: Debian $num: $name: line $LINENO: $BASH_COMMAND"
-            reported=true' ERR
-        trap kill_jobs EXIT
-        "$2"
-    ) || result=failed
+    (in_step "$2")
+    status=$?
     set -e
+    result=passed
+    ((status == 0)) || result=failed
     printf 'Debian %s  %-8s %-7s %5d s\n' "$num" "$name" "$result" $((SECONDS - started)) \
         >>"$work/summary"
-    [[ $result == passed ]]
+}
+in_step() {
+    set -eE
+    reported=false level=$BASH_SUBSHELL
+    trap 'stopped $LINENO "$BASH_COMMAND"' ERR
+    trap kill_jobs EXIT
+    "$1"
+}
+# stopped LINE COMMAND: a step's ERR trap, which names the command that stopped the step; not
+# the failures inside command substitutions and pipelines, which the trap sees too.
+stopped() {
+    if ((BASH_SUBSHELL == level)) && ! $reported; then
+        reported=true
+        echo "FAIL: Debian $num: $name: line $1: $2"
+    fi
 }
 kill_jobs() {
     local running
@@ -563,7 +575,7 @@ web_step() {
         echo "serving after $((SECONDS - started)) s"
         # Every file the page asks for, and the types a browser insists on.
         files=$(curl -sf "http://localhost:$port/" | grep -o -E '(src|href)="[^"#:]+"' |
-            cut -d'"' -f2)
+            cut -d'"' -f2 || true)
         for file in "" $files sdvigusha.wasm sw.js; do
             if type=$(curl -sf -o /dev/null -w '%{content_type}' "http://localhost:$port/$file"); then
                 echo "/$file: $type"
@@ -608,18 +620,19 @@ test_step() {
     done
 }
 
-# run_release RELEASE: its base, then each step; fails if any failed.
+# run_release RELEASE: its base, then each step; writes "passed" or "failed" in its folder.
 run_release() {
     release=$1 num=${number[$1]} dir=$work/${number[$1]}
-    local status=0 step
+    local outcome=passed step
     mkdir -p "$dir"
     ! $parallel || taskset -pc "${release_cores[$release]}" "$BASHPID" >/dev/null
-    timed base base_step || return 1
-    timed upgrade upgrade_step || return 1
-    for step in "${steps[@]}"; do
-        timed "$step" "${step}_step" || status=1
+    for step in base upgrade "${steps[@]}"; do
+        timed "$step" "${step}_step"
+        [[ $result == passed ]] || outcome=failed
+        # Nothing goes on from a base that failed.
+        [[ $outcome == passed || $step != base && $step != upgrade ]] || break
     done
-    return "$status"
+    echo "$outcome" >"$dir/outcome"
 }
 
 run_all() {
@@ -679,13 +692,16 @@ run_all() {
             each+=($!)
         done
         for pid in "${each[@]}"; do
-            wait "$pid" || status=1
+            wait "$pid" || true
         done
     else
         for release in "${releases[@]}"; do
-            run_release "$release" || status=1
+            run_release "$release"
         done
     fi
+    for release in "${releases[@]}"; do
+        [[ $(cat "$work/${number[$release]}/outcome" 2>/dev/null) == passed ]] || status=1
+    done
     printf '\n=== %s: the run %s\n' "$(date +%T)" "$( ((status == 0)) && echo passed || echo failed)"
     for release in "${releases[@]}"; do
         grep "^Debian ${number[$release]} " "$work/summary" || true
