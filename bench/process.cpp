@@ -37,7 +37,7 @@ long cpuTicks(pid_t pid) {
 }
 
 long fileSize(const std::string& path) {
-    struct stat info {};
+    struct stat info = {};
     return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 

@@ -41,6 +41,9 @@ prepare() {
     # Without a window manager Wine's managed windows wait for one every time a window hides
     # or closes: Wine manages its windows itself instead.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1
+    # X11 alone: a Wine that also has a Wayland driver (10 and later) would try that one where
+    # the X display cannot be opened, and say more than the program does.
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >>"$log" 2>&1
     wineserver -w
 }
 

@@ -2,8 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <clocale>
 #include <span>
+#include <string>
 
 namespace support {
 
@@ -127,6 +130,28 @@ std::uint64_t XInput::findWindow(const QString& title) {
     }
     XFree(children);
     return found;
+}
+
+QString XInput::legacyName(std::uint64_t window) {
+    XTextProperty property{};
+    if (XGetWMName(display_, window, &property) == 0 || property.value == nullptr) {
+        return {};
+    }
+    // Xlib decodes compound text by the locale's tables: a UTF-8 one has every character set.
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    char** list = nullptr;
+    int count = 0;
+    QString name;
+    if (Xutf8TextPropertyToTextList(display_, &property, &list, &count) == Success && count == 1) {
+        name = QString::fromUtf8(list[0]);
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    if (list != nullptr) {
+        XFreeStringList(list);
+    }
+    XFree(property.value);
+    return name;
 }
 
 }  // namespace support

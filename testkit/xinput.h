@@ -38,6 +38,9 @@ public:
     [[nodiscard]] QRect geometry(std::uint64_t window);
     // The first top-level window whose _NET_WM_NAME is exactly the title, or 0.
     [[nodiscard]] std::uint64_t findWindow(const QString& title);
+    // The window's title as the X server's older readers see it (WM_NAME, in the encoding its
+    // type names), or a null string where it has none that decodes.
+    [[nodiscard]] QString legacyName(std::uint64_t window);
     void flush();
     // Waits until the server has taken everything sent so far.
     void sync();

@@ -257,13 +257,13 @@ struct TFormClass {
     static TFormClass Of(const TPublished<Form>& published) {
         TFormClass erased{published.className, published.description, {}, {}};
         for (const auto& [name, field] : published.fields) {
-            erased.fields.emplace_back(name, [field = field](TForm& form, TButton* button) {
-                static_cast<Form&>(form).*field = button;
+            erased.fields.emplace_back(name, [member = field](TForm& form, TButton* button) {
+                static_cast<Form&>(form).*member = button;
             });
         }
         for (const auto& [name, handler] : published.handlers) {
             erased.handlers.emplace_back(
-                name, [handler = handler](TForm& form) { (static_cast<Form&>(form).*handler)(); });
+                name, [method = handler](TForm& form) { (static_cast<Form&>(form).*method)(); });
         }
         return erased;
     }

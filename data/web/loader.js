@@ -275,11 +275,10 @@ var Module = (function () {
         },
         // The program ends only on a failure at start-up, after its line on stderr; the
         // page must not stay blank then.
-        quit: function (status, toThrow) {
+        onExit: function (status) {
             if (status !== 0) {
                 say('stopped');
             }
-            throw toThrow;
         },
         print: function () {},
         printErr: function (text) {

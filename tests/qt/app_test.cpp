@@ -1,9 +1,12 @@
-// The game's own executable on a real X server: it starts, shows its window, and ends with
-// status 0 however and whenever its window is closed.
+// The game's own executable on a real X server: it starts, in any locale without a word,
+// shows its window, and ends with status 0 however and whenever its window is closed.
 
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QTest>
 
+#include "support/qt_try.h"
 #include "support/warnings.h"
 #include "testkit/xinput.h"
 
@@ -20,16 +23,24 @@ class AppTest : public QObject {
         QCOMPARE(game_.exitCode(), 0);
     }
 
+    void start(const QProcessEnvironment& environment, QProcess::ProcessChannelMode channels) {
+        game_.setProgram(QStringLiteral(SDVIGUSHA_EXECUTABLE));
+        game_.setProcessEnvironment(environment);
+        game_.setProcessChannelMode(channels);
+        game_.start();
+        QVERIFY(game_.waitForStarted());
+        TRY_VERIFY_WITH_TIMEOUT((window_ = x_.findWindow("Сдвигуша by Drovnik")) != 0, 10000);
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(x_.connected(), "no X server"); }
 
     void init() {
         support::failOnUnexpectedWarnings();
-        game_.setProgram(QStringLiteral(SDVIGUSHA_EXECUTABLE));
-        game_.setProcessChannelMode(QProcess::ForwardedChannels);
-        game_.start();
-        QVERIFY(game_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT((window_ = x_.findWindow("Сдвигуша by Drovnik")) != 0, 10000);
+        // The locales' test starts the game in environments of its own.
+        if (QTest::currentTestFunction() != QLatin1String("startsWithoutAWordInAnyLocale")) {
+            start(QProcessEnvironment::systemEnvironment(), QProcess::ForwardedChannels);
+        }
     }
 
     void cleanup() {
@@ -40,7 +51,7 @@ private slots:
     }
 
     void theWindowStandsWhereItsDescriptionSays() {
-        QTRY_COMPARE(x_.geometry(window_), QRect(266, 116, 235, 235));
+        TRY_COMPARE(x_.geometry(window_), QRect(266, 116, 235, 235));
         x_.requestClose(window_);
         waitForExit();
     }
@@ -62,6 +73,39 @@ private slots:
         }
         x_.requestClose(window_);
         waitForExit();
+    }
+
+    // Whatever locale the user has, or none at all (a bare system), the game starts without a
+    // word on stderr, and its title reads right to every reader of the X server, the older ones
+    // (WM_NAME) too.
+    void startsWithoutAWordInAnyLocale_data() {
+        QTest::addColumn<QStringList>("locale");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("C") << QStringList{QStringLiteral("LC_ALL=C")};
+        QTest::newRow("POSIX characters in a UTF-8 locale")
+            << QStringList{QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_CTYPE=POSIX")};
+        QTest::newRow("a locale the system lacks")
+            << QStringList{QStringLiteral("LANG=ru_RU.KOI8-R")};
+        QTest::newRow("UTF-8") << QStringList{QStringLiteral("LANG=C.UTF-8")};
+    }
+    void startsWithoutAWordInAnyLocale() {
+        QFETCH(QStringList, locale);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : environment.keys()) {
+            if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") ||
+                name.startsWith(QLatin1String("LC_"))) {
+                environment.remove(name);
+            }
+        }
+        for (const QString& variable : locale) {
+            environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                               variable.section(QLatin1Char('='), 1));
+        }
+        start(environment, QProcess::SeparateChannels);
+        QCOMPARE(x_.legacyName(window_), QStringLiteral("Сдвигуша by Drovnik"));
+        x_.requestClose(window_);
+        waitForExit();
+        QCOMPARE(QString::fromUtf8(game_.readAllStandardError()), QString());
     }
 
     void closedAtOnce() {

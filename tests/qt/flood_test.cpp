@@ -11,6 +11,7 @@
 
 #include "board/shuffle.h"
 #include "board/tables.h"
+#include "support/qt_try.h"
 #include "support/warnings.h"
 #include "testkit/positions.h"
 #include "testkit/xinput.h"
@@ -95,7 +96,7 @@ private slots:
         sender.join();
         // Every shuffle started by the flood runs out; the last double-click is followed by
         // a whole shuffle.
-        QTRY_VERIFY_WITH_TIMEOUT(nesting.now == 0 && nesting.doubleClicks == kDoubleClicks, 50000);
+        TRY_VERIFY_WITH_TIMEOUT(nesting.now == 0 && nesting.doubleClicks == kDoubleClicks, 50000);
         QTest::qWait(200);
         form->removeEventFilter(&nesting);
         qInfo("flood: %d double-clicks handled, nested %d deep at most", nesting.doubleClicks,
@@ -115,7 +116,7 @@ private slots:
         toolkit::testing::InterceptPauses(toolkit::testing::PaintPendingChanges);
         support::arrange("12345.6789ABCDEF");
         probe.click(form->mapToGlobal(toolkit::qt::Widget(*tilebutton[6])->geometry().center()));
-        QTRY_COMPARE(support::layout(), "123456.789ABCDEF");
+        TRY_COMPARE(support::layout(), "123456.789ABCDEF");
 
         toolkit::testing::InterceptPauses({});
         Application.ReleaseForms();

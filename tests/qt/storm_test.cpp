@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "board/tables.h"
+#include "support/qt_try.h"
 #include "support/warnings.h"
 #include "testkit/positions.h"
 #include "testkit/xinput.h"
@@ -217,7 +218,7 @@ private slots:
         // Still responsive: a click moves a tile.
         support::arrange("12345.6789ABCDEF");
         probe.click(form->mapToGlobal(toolkit::qt::Widget(*tilebutton[6])->geometry().center()));
-        QTRY_COMPARE(support::layout(), "123456.789ABCDEF");
+        TRY_COMPARE(support::layout(), "123456.789ABCDEF");
 
         Application.ReleaseForms();
         Form1 = nullptr;

@@ -118,8 +118,8 @@ private slots:
     void processMessagesHandlesWhatWaits() {
         bool ran = false;
         QObject context;  // a call still waiting when the test ends goes with it
-        QMetaObject::invokeMethod(
-            &context, [&] { ran = true; }, Qt::QueuedConnection);
+        const auto run = [&] { ran = true; };
+        QMetaObject::invokeMethod(&context, run, Qt::QueuedConnection);
         form_->Button->SetLeft(120);
         Application.ProcessMessages();
         QVERIFY(ran);
@@ -181,8 +181,8 @@ private slots:
     void sleepPaintsButHandlesNoInput() {
         bool ran = false;
         QObject context;  // a call still waiting when the test ends goes with it
-        QMetaObject::invokeMethod(
-            &context, [&] { ran = true; }, Qt::QueuedConnection);
+        const auto run = [&] { ran = true; };
+        QMetaObject::invokeMethod(&context, run, Qt::QueuedConnection);
         form_->Button->SetLeft(form_->Button->Left() + 5);
         toolkit::Sleep(1);
         QVERIFY(counter_.paints > 0);

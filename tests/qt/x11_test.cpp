@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "board/tables.h"
+#include "support/qt_try.h"
 #include "support/warnings.h"
 #include "testkit/positions.h"
 #include "testkit/solver.h"
@@ -111,7 +112,7 @@ private slots:
         x_.click(tileOnScreen(7));                                 // two away
         x_.click(onScreen({cellxy[6].x + 25, cellxy[6].y + 25}));  // the blank cell
         x_.click(tileOnScreen(6));                                 // next to the blank
-        QTRY_COMPARE(layout(), "123456.789ABCDEF");
+        TRY_COMPARE(layout(), "123456.789ABCDEF");
         QTest::qWait(100);
         QCOMPARE(layout(), "123456.789ABCDEF");
         QCOMPARE(QApplication::focusWidget(), tile(6));
@@ -127,7 +128,7 @@ private slots:
         QFETCH(QPoint, at);
         board::reset();
         x_.doubleClick(onScreen(at));
-        QTRY_VERIFY(cellsChangedFromSolved() > 2);
+        TRY_VERIFY(cellsChangedFromSolved() > 2);
         QCOMPARE(QString::fromStdString(support::brokenInvariant()), QString());
     }
 
@@ -142,13 +143,13 @@ private slots:
     void arrowKeys() {
         arrange("12345.6789ABCDEF");
         x_.key("Left");
-        QTRY_COMPARE(layout(), "123456.789ABCDEF");
+        TRY_COMPARE(layout(), "123456.789ABCDEF");
         x_.key("Right", "Shift_L");
-        QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+        TRY_COMPARE(layout(), "12345.6789ABCDEF");
         x_.key("Up", "Control_L");
-        QTRY_COMPARE(layout(), "123459678.ABCDEF");
+        TRY_COMPARE(layout(), "123459678.ABCDEF");
         x_.key("KP_Down");  // without Num Lock the keypad's arrows are arrows too
-        QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+        TRY_COMPARE(layout(), "12345.6789ABCDEF");
         // At the edge: with the blank top-left, Right and Down find no tile; they are still
         // swallowed, so the focus stays where it is. Left then moves a tile.
         arrange(".123456789ABCDEF");
@@ -156,7 +157,7 @@ private slots:
         x_.key("Right");
         x_.key("Down");
         x_.key("Left");
-        QTRY_COMPARE(layout(), "1.23456789ABCDEF");
+        TRY_COMPARE(layout(), "1.23456789ABCDEF");
         QCOMPARE(QApplication::focusWidget(), tile(1));
     }
 
@@ -166,26 +167,26 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             x_.key("Left");
         }
-        QTRY_COMPARE(layout(), "123.456789ABCDEF");
+        TRY_COMPARE(layout(), "123.456789ABCDEF");
     }
 
     // Space presses the focused tile, as a push-button's Space does; Esc does nothing.
     void spaceAndEscape() {
         arrange("12345.6789ABCDEF");
         x_.click(tileOnScreen(5));
-        QTRY_COMPARE(layout(), "1234.56789ABCDEF");
+        TRY_COMPARE(layout(), "1234.56789ABCDEF");
         x_.key("Escape");
         x_.key("space");
-        QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+        TRY_COMPARE(layout(), "12345.6789ABCDEF");
     }
 
     void enterMovesTheLastTileBackAndTabDoesNothing() {
         arrange("12345.6789ABCDEF");
         x_.click(tileOnScreen(2));
-        QTRY_COMPARE(layout(), "1.34526789ABCDEF");
+        TRY_COMPARE(layout(), "1.34526789ABCDEF");
         x_.key("Tab");
         x_.key("Return");
-        QTRY_COMPARE(layout(), "12345.6789ABCDEF");
+        TRY_COMPARE(layout(), "12345.6789ABCDEF");
         QCOMPARE(QApplication::focusWidget(), tile(2));
     }
 
@@ -221,8 +222,8 @@ private slots:
         });
         driver.start();
         x_.key("Left");
-        QTRY_COMPARE_WITH_TIMEOUT(step, 3, 10000);
-        QTRY_VERIFY(openBox() == nullptr);
+        TRY_COMPARE_WITH_TIMEOUT(step, 3, 10000);
+        TRY_VERIFY(openBox() == nullptr);
         driver.stop();
         QCOMPARE(seen, QStringList({"Сдвигуша by Drovnik: Поздравляю!",
                                     "Сдвигуша by Drovnik: Поздравляю!"}));
@@ -259,15 +260,15 @@ private slots:
                        : from == b + 4 ? "Up"
                                        : "Down");
             }
-            QTRY_VERIFY(board::tilecell[tile] != from);
+            TRY_VERIFY(board::tilecell[tile] != from);
         }
-        QTRY_COMPARE(boxes, 1);
-        QTRY_VERIFY(openBox() == nullptr);
+        TRY_COMPARE(boxes, 1);
+        TRY_VERIFY(openBox() == nullptr);
         QCOMPARE(layout(), support::kSolved);
         QTest::qWait(200);
         QCOMPARE(layout(), support::kSolved);
         x_.doubleClick(onScreen({120, 4}));
-        QTRY_VERIFY(cellsChangedFromSolved() > 2);
+        TRY_VERIFY(cellsChangedFromSolved() > 2);
     }
 
     // The window manager's close request reaches the window even under the box: the box goes,

@@ -64,16 +64,17 @@ values() {
     iconv -f UTF-16 -t UTF-8 "$tmp/key.reg" | tr -d '\r' | sed -n 's/^"\([^"]*\)"=/\1=/p'
 }
 # Both hives, one line per value prefixed by its key, sorted; without the hardware enumeration
-# that Wine redoes on every start.
+# that Wine redoes on every start, nor the processors' clock rate, which it measures anew (Wine 10).
 # shellcheck disable=SC1003 # (backslashes of a regex, no quote escaped)
 hardware='^\[HKEY_LOCAL_MACHINE\\System\\(CurrentControlSet|ControlSet[0-9]+)\\(Control\\Class|Enum)\\'
+clock='^\[HKEY_LOCAL_MACHINE\\Hardware\\Description\\System\\CentralProcessor\\[0-9]+\]	"~MHz"='
 registry() {
     local hive
     for hive in HKLM HKCU; do
         wine reg export "$hive" "$tmp/hive.reg" /y >/dev/null 2>&1
         iconv -f UTF-16 -t UTF-8 "$tmp/hive.reg" | tr -d '\r' |
             awk '/^\[/ { key = $0; print key; next } NF { print key "\t" $0 }'
-    done | grep -v -E "$hardware" | LC_ALL=C sort
+    done | grep -v -E "$hardware" | grep -v -E "$clock" | LC_ALL=C sort
 }
 files() { (cd "$WINEPREFIX" && find drive_c | LC_ALL=C sort); }
 
@@ -168,11 +169,13 @@ check "the uninstaller ends" timeout 120 wineserver -w
 check "the program's folder is gone" test ! -e "$dir"
 check "the shortcut is gone" test ! -e "$link"
 files >"$tmp/after.files"
-# What NSIS leaves itself: that copy, which it marks for deletion at the next start.
+# What NSIS leaves itself: that copy, which it marks for deletion at the next start. %TEMP% is
+# the user's Temp folder under Wine 8, AppData\Local\Temp under Wine 10, as on Windows.
 new=$(LC_ALL=C comm -3 "$tmp/before.files" "$tmp/after.files")
-leftover=$(grep -v -E '^	drive_c/users/[^/]+/Temp/~nsu[0-9A-Z]*\.tmp(/Un\.exe)?$' <<<"$new" || true)
+temp='drive_c/users/[^/]+/(AppData/Local/)?Temp'
+leftover=$(grep -v -E "^	$temp/~nsu[0-9A-Z]*\.tmp(/Un\.exe)?\$" <<<"$new" || true)
 check "no other file or folder is left:${leftover:+$'\n'$leftover}" test -z "$leftover"
-copy=$(sed -n 's|^	\(drive_c/users/[^/]*/Temp/~nsu[0-9A-Z]*\.tmp\)/Un\.exe$|\1|p' <<<"$new")
+copy=$(sed -E -n "s|^	($temp/~nsu[0-9A-Z]*\.tmp)/Un\.exe\$|\1|p" <<<"$new")
 if [[ -n "$copy" ]]; then
     check "the uninstaller's copy in %TEMP% is marked for deletion at the next start" \
         grep -qF "$(basename "$copy")\\\\Un.exe" "$WINEPREFIX/system.reg"

@@ -12,6 +12,7 @@
 #include "toolkit/qt/no_display.h"
 #include "toolkit/qt/paint_pacing.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/qt/utf8_locale.h"
 #include "toolkit/qt/warm_up.h"
 #include "toolkit/toolkit.h"
 
@@ -27,6 +28,7 @@ qt::Platform::Platform() {
         // reads the keyboard's compose tables while the first shuffle runs, and an input
         // method may take the very keys the game moves tiles with.
         qputenv("QT_IM_MODULE", "none");
+        UseUtf8Locale();
         // The program takes no command line: Qt sees only the program's name.
         static int argc = 1;
         static char name[] = TOOLKIT_PROGRAM_NAME;

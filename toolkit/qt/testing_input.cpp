@@ -71,12 +71,15 @@ QWindow* KeyTarget() {
 void Click(TForm& form, int x, int y, int gapMs, MouseButton button) {
     QWindow* window = qt::Widget(form)->windowHandle();
     const Qt::MouseButton qbutton = button == MouseButton::Left ? Qt::LeftButton : Qt::RightButton;
-    // QTest steps its clock on by a millisecond before each press and release.
-    QTest::lastMouseTimestamp += gapMs - 1;
+    // The clock is set before each event: QTest steps it on by a millisecond first, and after a
+    // release Qt 6.4 adds an interval of its own, so that its clicks never pair (6.8 only where
+    // no delay is given).
+    const int pressedAt = QTest::lastMouseTimestamp + gapMs;
+    QTest::lastMouseTimestamp = pressedAt - 1;
     QTest::mousePress(window, qbutton, {}, QPoint(x, y), 1);
+    QTest::lastMouseTimestamp = pressedAt;
     QTest::mouseRelease(window, qbutton, {}, QPoint(x, y), 1);
-    // QTest puts an interval of its own after every release, so that its clicks never pair.
-    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    QTest::lastMouseTimestamp = pressedAt + 1;
 }
 
 void Key(std::uintptr_t vk, Modifiers modifiers) {

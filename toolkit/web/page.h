@@ -71,7 +71,7 @@ void page_test_set_hidden(int hidden);
 void page_test_click(int form, int x, int y, int button, int count);
 void page_test_key(int type, int vk, int modifiers);
 void page_test_box_view(int box, std::int32_t* out);
-char* page_test_box_text(int box, int part);
+int page_test_box_text(int box, int part, char* out, int capacity);
 int page_test_form_active(int form);
 
 }  // extern "C"

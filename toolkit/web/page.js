@@ -491,11 +491,14 @@ mergeInto(LibraryManager.library, {
   },
 
   page_test_box_text__deps: ['$Page'],
-  page_test_box_text: function(id, part) {
+  // Writes what fits of the text as UTF-8 to `out`, and returns its whole length in bytes.
+  page_test_box_text: function(id, part, out, capacity) {
     const box = Page.elements[id];
     const selector = ['.title', '.text', 'button'][part];
     const text = Array.from(box.querySelectorAll(selector), (e) => e.textContent).join('\n');
-    return allocateUTF8(text);
+    const bytes = new TextEncoder().encode(text);
+    HEAPU8.set(bytes.subarray(0, capacity), out);
+    return bytes.length;
   },
 
   page_test_form_active__deps: ['$Page'],

@@ -27,17 +27,19 @@ struct LastPress {
     int count = 0;
 };
 
-std::string Take(char* text) {
-    std::string taken = text != nullptr ? text : "";
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): the page's copy, made by malloc
-    return taken;
+// A text of the box: its title (0), its text (1) or its buttons' captions, a line each (2).
+std::string BoxText(int box, int part) {
+    const int length = page_test_box_text(box, part, nullptr, 0);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    page_test_box_text(box, part, text.data(), length);
+    return text;
 }
 
 BoxView ViewOf(int box) {
     BoxView view;
-    view.title = Take(page_test_box_text(box, 0));
-    view.text = Take(page_test_box_text(box, 1));
-    std::istringstream buttons(Take(page_test_box_text(box, 2)));
+    view.title = BoxText(box, 0);
+    view.text = BoxText(box, 1);
+    std::istringstream buttons(BoxText(box, 2));
     for (std::string caption; std::getline(buttons, caption);) {
         view.buttons.push_back(caption);
     }

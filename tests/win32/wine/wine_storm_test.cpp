@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "program.h"
+#include "support/qt_try.h"
 #include "testkit/positions.h"
 
 using wine::Program;
@@ -41,9 +42,9 @@ private slots:
         const int solving = board.solveAllButOne();
         QVERIFY(solving != 0);
         QVERIFY(board.play(solving, true));
-        QTRY_COMPARE(game.boxes().size(), std::size_t{1});
+        TRY_COMPARE(game.boxes().size(), std::size_t{1});
         input.key("Return");
-        QTRY_VERIFY(game.boxes().empty());
+        TRY_VERIFY(game.boxes().empty());
         const long before = game.memoryKiB("VmRSS");
 
         constexpr int kEvents = 5000;
