@@ -144,6 +144,7 @@ planned $cr '--release 12' "Debian 13" "$play12 $all"
 planned $cr '--release bookworm' "Debian 13" "$play12 $all"
 planned $cr '--release 12,13' "at once" "Debian 12, then Debian 13:"
 planned $cr '--release trixie,13' "Debian 12" "$play13 $all"
+check "... once" test "$(grep -c -F "Debian 13 (trixie)" "$work/out")" = 1
 planned $cr "--cores ${own[0]},${own[1]} --busy 2" "at once" "$play13 $two" \
     "2 processes spinning at nice 10 on cores $two"
 planned $cr '--runs 3' "spinning" "bash scripts/test.sh (3 runs); on"

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# What scripts/clean-root.sh leaves when it is ended at each of its steps: by SIGKILL (as CI's
+# time limit ends it), SIGTERM, or Ctrl+C (SIGINT to its process group). Afterwards no process
+# of its run may be left, nothing of it may be mounted here, and but for SIGKILL its folder must
+# be gone. Each case is a run of Debian 12 made to reach the step, with two busy processes:
+#   debootstrap  debootstrap making the base
+#   upgrade      apt bringing the base up to date
+#   build        play.sh building the game, beside the step's X server
+#   game         the game running on it
+#   web          web.sh's server serving the site
+#   test         the test command running, beside the busy processes
+# Too slow for CTest (about 15 minutes for all of them): run it as root after changing
+# clean-root.sh, all cases or some:
+#   sudo bash tests/ci/clean_root_signals.sh [SIGNAL:STEP ...]     (KILL:game TERM:test ...)
+# shellcheck disable=SC2016 # the commands given to bash -c expand there
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=../../testkit/check.sh
+source "$root/testkit/check.sh"
+if (($(id -u) != 0)); then
+    echo "clean_root_signals.sh: needs root, as clean-root.sh does" >&2
+    exit 1
+fi
+cases=("$@")
+if ((${#cases[@]} == 0)); then
+    for signal in KILL TERM INT; do
+        for step in debootstrap upgrade build game web test; do
+            cases+=("$signal:$step")
+        done
+    done
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Each run's processes carry this in their environment, or have their root in its folder.
+mark=SDVIGUSHA_SIGNALS_TEST=$$.$RANDOM
+# run_processes FOLDER: the processes of the run whose roots are in FOLDER, one a line.
+run_processes() {
+    local proc pid state
+    for proc in /proc/[0-9]*; do
+        pid=${proc#/proc/}
+        state=$(sed 's/.*) //' "$proc/stat" 2>/dev/null | cut -d' ' -f1) || continue
+        [[ -n $state && $state != Z ]] || continue
+        if tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -q -x -F "$mark" ||
+            [[ $(readlink "$proc/root" 2>/dev/null) == "$1"/* ]]; then
+            echo "$pid $(tr '\0' ' ' 2>/dev/null <"$proc/cmdline" | cut -c 1-100)"
+        fi
+    done
+}
+# running FOLDER ROOT PATTERN: whether a command matching PATTERN runs in the run's root ROOT
+# (base, play, ...).
+running() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        [[ $(readlink "$proc/root" 2>/dev/null) == "$1/12/$2" ]] || continue
+        tr '\0' ' ' 2>/dev/null <"$proc/cmdline" | grep -q -E -e "$3" && return 0
+    done
+    return 1
+}
+# marked NAME: whether a process NAME of the run runs on the host's side.
+marked() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        [[ $(cat "$proc/comm" 2>/dev/null) == "$1" ]] || continue
+        tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -q -x -F "$mark" && return 0
+    done
+    return 1
+}
+spinners() {
+    local count=0 proc
+    for proc in /proc/[0-9]*; do
+        [[ $(tr '\0' ' ' 2>/dev/null <"$proc/cmdline") == "bash -c while :; do :; done " ]] || continue
+        tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -q -x -F "$mark" && count=$((count + 1))
+    done
+    ((count == 2))
+}
+# reached STEP FOLDER: whether the run is where the case ends it.
+reached() {
+    case "$1" in
+        debootstrap) marked debootstrap && [[ -d $2/12/base/var/cache/apt ]] ;;
+        upgrade) running "$2" base "^apt-get upgrade" ;;
+        build) marked Xvfb && running "$2" play "cc1plus|^ninja" ;;
+        game) marked Xvfb && running "$2" play "sdvigusha/build/sdvigusha" ;;
+        web) running "$2" web "^node .*scripts/serve.mjs" ;;
+        test) spinners && running "$2" test "^bash scripts/test.sh" ;;
+    esac
+}
+for case in "${cases[@]}"; do
+    signal=${case%%:*} step=${case#*:}
+    case "$step" in
+        debootstrap | upgrade | build | game) steps=play ;;
+        web | test) steps=$step ;;
+        *)
+            echo "no step $step" >&2
+            exit 2
+            ;;
+    esac
+    log=$work/$signal-$step.log
+    echo "--- $case"
+    x11=$(findmnt -rn -o TARGET | grep -c -F /tmp/.X11-unix)
+    env "$mark" setsid bash "$root/scripts/clean-root.sh" --release 12 --busy 2 --steps "$steps" \
+        >"$log" 2>&1 &
+    script=$!
+    folder=''
+    for _ in $(seq 100); do
+        folder=$(sed -n 's/^clean-root.sh: the roots in \(.*\)$/\1/p' "$log")
+        [[ -z $folder ]] || break
+        sleep 0.1
+    done
+    check "$case: the run says where its roots are" test -n "$folder"
+    # Generous: the test step is reached after the base, a root's packages and a clone.
+    started=$SECONDS
+    until reached "$step" "$folder" || ! kill -0 "$script" 2>/dev/null || ((SECONDS - started > 900)); do
+        sleep 0.05
+    done
+    if ! check "$case: reached, after $((SECONDS - started)) s" reached "$step" "$folder"; then
+        tail -n 20 "$log"
+    fi
+    if [[ $signal == INT ]]; then
+        kill -INT -- "-$script" 2>/dev/null
+    else
+        kill "-$signal" "$script" 2>/dev/null
+    fi
+    ended=$SECONDS
+    while kill -0 "$script" 2>/dev/null && ((SECONDS - ended < 120)); do sleep 0.1; done
+    check "$case: the script ended, in $((SECONDS - ended)) s" bash -c '! kill -0 "$1" 2>/dev/null' _ "$script"
+    wait "$script" 2>/dev/null
+    status=$?
+    case "$signal" in
+        KILL) expected=137 ;;
+        TERM) expected=143 ;;
+        INT) expected=130 ;;
+    esac
+    check "$case: its status $status" test "$status" = "$expected"
+    # The kernel ends a namespace's processes at once; a few seconds for their exits.
+    for _ in $(seq 100); do
+        [[ -n $(run_processes "$folder") ]] || break
+        sleep 0.1
+    done
+    left=$(run_processes "$folder")
+    check "$case: no process of the run left${left:+: $left}" test -z "$left"
+    if [[ -n $left ]]; then
+        mapfile -t pids < <(cut -d' ' -f1 <<<"$left")
+        kill -KILL "${pids[@]}" 2>/dev/null
+    fi
+    check "$case: nothing of it mounted here" \
+        test -z "$(findmnt -rn -o TARGET | grep -F -e "$folder")"
+    check "$case: no X socket folder mounted here" \
+        test "$(findmnt -rn -o TARGET | grep -c -F /tmp/.X11-unix)" = "$x11"
+    if [[ $signal == KILL ]]; then
+        [[ -z $folder || ! -d $folder ]] || rm -rf --one-file-system "$folder"
+    else
+        check "$case: its folder removed" test ! -e "$folder"
+    fi
+done
+checks_done
