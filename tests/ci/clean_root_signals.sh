@@ -34,55 +34,64 @@ trap 'rm -rf "$work"' EXIT
 
 # Each run's processes carry this in their environment, or have their root in its folder.
 mark=SDVIGUSHA_SIGNALS_TEST=$$.$RANDOM
-# run_processes FOLDER: the processes of the run whose roots are in FOLDER, one a line.
-run_processes() {
-    local proc pid state
-    for proc in /proc/[0-9]*; do
-        pid=${proc#/proc/}
-        state=$(sed 's/.*) //' "$proc/stat" 2>/dev/null | cut -d' ' -f1) || continue
-        [[ -n $state && $state != Z ]] || continue
-        if tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -q -x -F "$mark" ||
-            [[ $(readlink "$proc/root" 2>/dev/null) == "$1"/* ]]; then
-            echo "$pid $(tr '\0' ' ' 2>/dev/null <"$proc/cmdline" | cut -c 1-100)"
-        fi
+# alive PID...: those of the processes that are running (not zombies), one a line.
+alive() {
+    local pid state
+    for pid in "$@"; do
+        state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) || continue
+        [[ ${state:0:1} == Z ]] || echo "$pid"
     done
 }
-# running FOLDER ROOT PATTERN: whether a command matching PATTERN runs in the run's root ROOT
-# (base, play, ...).
-running() {
-    local proc
-    for proc in /proc/[0-9]*; do
-        [[ $(readlink "$proc/root" 2>/dev/null) == "$1/12/$2" ]] || continue
-        tr '\0' ' ' 2>/dev/null <"$proc/cmdline" | grep -q -E -e "$3" && return 0
-    done
-    return 1
-}
-# marked NAME: whether a process NAME of the run runs on the host's side.
+# marked: the processes that carry the mark.
 marked() {
-    local proc
-    for proc in /proc/[0-9]*; do
-        [[ $(cat "$proc/comm" 2>/dev/null) == "$1" ]] || continue
-        tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -q -x -F "$mark" && return 0
+    mapfile -t pids < <(grep -l -z -x -F "$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3)
+    alive "${pids[@]}"
+}
+# rooted FOLDER: the processes whose root is in FOLDER.
+rooted() {
+    mapfile -t pids < <(find /proc -mindepth 2 -maxdepth 2 -name root -lname "$1*" 2>/dev/null |
+        cut -d/ -f3)
+    alive "${pids[@]}"
+}
+# run_processes FOLDER: the processes of the run with its roots in FOLDER, with their commands.
+run_processes() {
+    local pid
+    for pid in $({ marked && rooted "$1/"; } | sort -u); do
+        echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | cut -c 1-100)"
+    done
+}
+# running WHERE PATTERN: whether a command matching PATTERN runs, marked (WHERE "host") or in
+# the run's root WHERE (FOLDER/12/base, .../play, ...).
+running() {
+    local pid
+    if [[ $1 == host ]]; then
+        mapfile -t pids < <(marked)
+    else
+        mapfile -t pids < <(rooted "$1")
+    fi
+    for pid in "${pids[@]}"; do
+        tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q -E -e "$2" && return 0
     done
     return 1
 }
 spinners() {
-    local count=0 proc
-    for proc in /proc/[0-9]*; do
-        [[ $(tr '\0' ' ' 2>/dev/null <"$proc/cmdline") == "bash -c while :; do :; done " ]] || continue
-        tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -q -x -F "$mark" && count=$((count + 1))
+    local pid count=0
+    for pid in $(marked); do
+        [[ $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") != "bash -c while :; do :; done " ]] ||
+            count=$((count + 1))
     done
     ((count == 2))
 }
 # reached STEP FOLDER: whether the run is where the case ends it.
 reached() {
+    local in=$2/12
     case "$1" in
-        debootstrap) marked debootstrap && [[ -d $2/12/base/var/cache/apt ]] ;;
-        upgrade) running "$2" base "^apt-get upgrade" ;;
-        build) marked Xvfb && running "$2" play "cc1plus|^ninja" ;;
-        game) marked Xvfb && running "$2" play "sdvigusha/build/sdvigusha" ;;
-        web) running "$2" web "^node .*scripts/serve.mjs" ;;
-        test) spinners && running "$2" test "^bash scripts/test.sh" ;;
+        debootstrap) running host "debootstrap" && [[ -d $in/base/var/cache/apt ]] ;;
+        upgrade) running "$in/base" "^apt-get upgrade" ;;
+        build) running host "^Xvfb" && running "$in/play" "cc1plus|^ninja" ;;
+        game) running host "^Xvfb" && running "$in/play" "sdvigusha/build/sdvigusha" ;;
+        web) running "$in/web" "^node .*scripts/serve.mjs" ;;
+        test) spinners && running "$in/test" "^bash scripts/test.sh" ;;
     esac
 }
 for case in "${cases[@]}"; do
@@ -133,10 +142,8 @@ for case in "${cases[@]}"; do
     esac
     check "$case: its status $status" test "$status" = "$expected"
     # The kernel ends a namespace's processes at once; a few seconds for their exits.
-    for _ in $(seq 100); do
-        [[ -n $(run_processes "$folder") ]] || break
-        sleep 0.1
-    done
+    ended=$SECONDS
+    while [[ -n $(run_processes "$folder") ]] && ((SECONDS - ended < 10)); do sleep 0.2; done
     left=$(run_processes "$folder")
     check "$case: no process of the run left${left:+: $left}" test -z "$left"
     if [[ -n $left ]]; then
