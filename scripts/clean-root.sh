@@ -259,11 +259,14 @@ start_run() {
     trap 'exit 130' INT
     trap 'exit 143' TERM
     echo "clean-root.sh: the roots in $work$([[ -z $keep ]] || echo ", kept")"
-    # setpriv ties unshare to this shell, and unshare the namespace's first process to itself:
-    # whatever ends this script ends that process, and with it the kernel ends the namespace.
-    SDVIGUSHA_CLEAN_ROOT_RUN=$work setpriv --pdeathsig KILL -- \
+    # The run reads a copy of this script: bash reads a script as it runs it, and this one may
+    # be edited during an hour's run. setpriv ties unshare to this shell, and unshare the
+    # namespace's first process to itself: whatever ends this script ends that process, and with
+    # it the kernel ends the namespace.
+    cp "$self" "$work/clean-root.sh"
+    SDVIGUSHA_CLEAN_ROOT_RUN=$work SDVIGUSHA_CLEAN_ROOT_SOURCE=$root setpriv --pdeathsig KILL -- \
         unshare --pid --fork --kill-child --mount --propagation private --mount-proc -- \
-        bash "$self" "${arguments[@]}" &
+        bash "$work/clean-root.sh" "${arguments[@]}" &
     unshared=$!
     local stat fields
     for _ in $(seq 100); do
@@ -399,8 +402,8 @@ disk_full() {
         echo "clean-root.sh: the disk is full: $free MB free in $work"
     fi
 }
-# timed NAME FUNCTION: runs a step, and keeps its result, in $result, and its time for the
-# summary. The step runs in a subshell that stops at its first unchecked failure, and takes
+# timed NAME FUNCTION: runs a step, and keeps its result, in $result, and its time and the disk
+# its root takes for the summary. The step runs in a subshell that stops at its first unchecked failure, and takes
 # what it left running with it. Neither timed nor what calls it may stand in a condition, where
 # bash would ignore the failures.
 timed() {
@@ -411,8 +414,10 @@ timed() {
     set -e
     result=passed
     ((status == 0)) || result=failed
-    printf 'Debian %s  %-8s %-7s %5d s\n' "$num" "$name" "$result" $((SECONDS - started)) \
-        >>"$work/summary"
+    local folder=$dir/$name
+    [[ $name != base && $name != upgrade ]] || folder=$dir/base
+    printf 'Debian %s  %-8s %-7s %5d s %6s MB\n' "$num" "$name" "$result" $((SECONDS - started)) \
+        "$(du -s -m --one-file-system "$folder" 2>/dev/null | cut -f1)" >>"$work/summary"
 }
 in_step() {
     set -eE
@@ -447,9 +452,10 @@ stop() {
     kill -KILL "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
 }
-# drop NAME: a root not kept goes once its step is done.
+# drop NAME: a root not kept goes once it has served.
 drop() {
-    [[ -n $keep ]] || rm -rf --one-file-system "${dir:?}/$1" || echo "could not remove $dir/$1"
+    [[ -n $keep || ! -d $dir/$1 ]] || rm -rf --one-file-system "${dir:?}/$1" ||
+        echo "could not remove $dir/$1"
 }
 # How long a step waits for the game's window or the site; the whole run is bounded by CI.
 deadline=1800
@@ -552,7 +558,6 @@ play_step() {
     fi
     stop "$play"
     stop "$xvfb"
-    drop play
     [[ -n $window ]]
 }
 
@@ -594,7 +599,6 @@ web_step() {
         ok=false
     fi
     stop "$web"
-    drop web
     $ok
 }
 
@@ -628,16 +632,18 @@ run_release() {
     ! $parallel || taskset -pc "${release_cores[$release]}" "$BASHPID" >/dev/null
     for step in base upgrade "${steps[@]}"; do
         timed "$step" "${step}_step"
+        [[ $step == base || $step == upgrade ]] || drop "$step"
         [[ $result == passed ]] || outcome=failed
         # Nothing goes on from a base that failed.
         [[ $outcome == passed || $step != base && $step != upgrade ]] || break
     done
+    drop base
     echo "$outcome" >"$dir/outcome"
 }
 
 run_all() {
-    work=$SDVIGUSHA_CLEAN_ROOT_RUN
-    unset SDVIGUSHA_CLEAN_ROOT_RUN
+    work=$SDVIGUSHA_CLEAN_ROOT_RUN root=$SDVIGUSHA_CLEAN_ROOT_SOURCE
+    unset SDVIGUSHA_CLEAN_ROOT_RUN SDVIGUSHA_CLEAN_ROOT_SOURCE
     [[ -z $cores ]] || taskset -pc "$cores" $$ >/dev/null
     for _ in $(seq "$busy"); do
         nice -n 10 bash -c 'while :; do :; done' &
