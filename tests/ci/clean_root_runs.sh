@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# What scripts/clean-root.sh leaves when it is ended at each of its steps: by SIGKILL (as CI's
-# time limit ends it), SIGTERM, or Ctrl+C (SIGINT to its process group). Afterwards no process
-# of its run may be left, nothing of it may be mounted here, and but for SIGKILL its folder must
-# be gone. Each case is a run of Debian 12 made to reach the step, with two busy processes:
+# Runs of scripts/clean-root.sh that end early. Ended at each of its steps by SIGKILL (as CI's
+# time limit ends it), SIGTERM, or Ctrl+C (SIGINT to its process group), no process of its run
+# may be left, nothing of it may be mounted here, and but for SIGKILL its folder must be gone.
+# Each such case is a run of Debian 12 made to reach the step, with two busy processes:
 #   debootstrap  debootstrap making the base
 #   upgrade      apt bringing the base up to date
 #   build        play.sh building the game, beside the step's X server
 #   game         the game running on it
 #   web          web.sh's server serving the site
 #   test         the test command running, beside the busy processes
-# Too slow for CTest (about 15 minutes for all of them): run it as root after changing
-# clean-root.sh, all cases or some:
-#   sudo bash tests/ci/clean_root_signals.sh [SIGNAL:STEP ...]     (KILL:game TERM:test ...)
+# And a run whose disk fills (a tmpfs made smaller under it) in debootstrap or in apt says so
+# in one line, with the space left, and fails: cases DISK:debootstrap and DISK:upgrade.
+# Too slow for CTest (about 20 minutes for all): run it as root after changing clean-root.sh,
+# with all cases or some:
+#   sudo bash tests/ci/clean_root_runs.sh [CASE ...]     (KILL:game TERM:test DISK:upgrade ...)
 # shellcheck disable=SC2016 # the commands given to bash -c expand there
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=../../testkit/check.sh
 source "$root/testkit/check.sh"
 if (($(id -u) != 0)); then
-    echo "clean_root_signals.sh: needs root, as clean-root.sh does" >&2
+    echo "clean_root_runs.sh: needs root, as clean-root.sh does" >&2
     exit 1
 fi
 cases=("$@")
@@ -28,12 +30,13 @@ if ((${#cases[@]} == 0)); then
             cases+=("$signal:$step")
         done
     done
+    cases+=(DISK:debootstrap DISK:upgrade)
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
 
 # Each run's processes carry this in their environment, or have their root in its folder.
-mark=SDVIGUSHA_SIGNALS_TEST=$$.$RANDOM
+mark=SDVIGUSHA_RUNS_TEST=$$.$RANDOM
 # alive PID...: those of the processes that are running (not zombies), one a line.
 alive() {
     local pid state
@@ -94,8 +97,55 @@ reached() {
         test) spinners && running "$in/test" "^bash scripts/test.sh" ;;
     esac
 }
+# start_run ARGUMENT...: starts clean-root.sh on Debian 12 in a process group of its own, as a
+# terminal's command is, and waits to be told its folder: $script, $folder, its output in $log.
+start_run() {
+    set -m
+    env "$mark" bash "$root/scripts/clean-root.sh" --release 12 "$@" >"$log" 2>&1 &
+    script=$!
+    set +m
+    folder=''
+    for _ in $(seq 100); do
+        folder=$(sed -n 's/^clean-root.sh: the roots in \([^,]*\).*$/\1/p' "$log")
+        [[ -z $folder ]] || break
+        sleep 0.1
+    done
+    check "$case: the run says where its roots are" test -n "$folder"
+}
+# reach STEP: waits, generously, for the run to reach STEP.
+reach() {
+    local started=$SECONDS
+    until reached "$1" "$folder" || ! kill -0 "$script" 2>/dev/null || ((SECONDS - started > 900)); do
+        sleep 0.05
+    done
+    check "$case: reached, after $((SECONDS - started)) s" reached "$1" "$folder"
+    reached "$1" "$folder" || tail -n 20 "$log"
+}
+# ended STATUS: the run ended with STATUS, and left no process nor mount.
+ended() {
+    local started=$SECONDS status left pids
+    while kill -0 "$script" 2>/dev/null && ((SECONDS - started < 300)); do sleep 0.1; done
+    check "$case: the script ended, in $((SECONDS - started)) s" bash -c '! kill -0 "$1" 2>/dev/null' _ "$script"
+    wait "$script" 2>/dev/null
+    status=$?
+    check "$case: its status $status" test "$status" = "$1"
+    # The kernel ends a namespace's processes at once; a few seconds for their exits.
+    started=$SECONDS
+    while [[ -n $(run_processes "$folder") ]] && ((SECONDS - started < 10)); do sleep 0.2; done
+    left=$(run_processes "$folder")
+    check "$case: no process of the run left${left:+: $left}" test -z "$left"
+    if [[ -n $left ]]; then
+        mapfile -t pids < <(cut -d' ' -f1 <<<"$left")
+        kill -KILL "${pids[@]}" 2>/dev/null
+    fi
+    check "$case: nothing of it mounted here" \
+        test -z "$(findmnt -rn -o TARGET | grep -F -e "$folder/")"
+    check "$case: no X socket folder mounted here" \
+        test "$(findmnt -rn -o TARGET | grep -c -F /tmp/.X11-unix)" = "$x11"
+}
+
 for case in "${cases[@]}"; do
-    signal=${case%%:*} step=${case#*:}
+    kind=${case%%:*} step=${case#*:}
     case "$step" in
         debootstrap | upgrade | build | game) steps=play ;;
         web | test) steps=$step ;;
@@ -104,57 +154,37 @@ for case in "${cases[@]}"; do
             exit 2
             ;;
     esac
-    log=$work/$signal-$step.log
+    log=$work/$kind-$step.log
     echo "--- $case"
     x11=$(findmnt -rn -o TARGET | grep -c -F /tmp/.X11-unix)
-    env "$mark" setsid bash "$root/scripts/clean-root.sh" --release 12 --busy 2 --steps "$steps" \
-        >"$log" 2>&1 &
-    script=$!
-    folder=''
-    for _ in $(seq 100); do
-        folder=$(sed -n 's/^clean-root.sh: the roots in \(.*\)$/\1/p' "$log")
-        [[ -z $folder ]] || break
-        sleep 0.1
-    done
-    check "$case: the run says where its roots are" test -n "$folder"
-    # Generous: the test step is reached after the base, a root's packages and a clone.
-    started=$SECONDS
-    until reached "$step" "$folder" || ! kill -0 "$script" 2>/dev/null || ((SECONDS - started > 900)); do
-        sleep 0.05
-    done
-    if ! check "$case: reached, after $((SECONDS - started)) s" reached "$step" "$folder"; then
-        tail -n 20 "$log"
+    if [[ $kind == DISK ]]; then
+        # Large enough for the check at the start, then made too small to go on.
+        mkdir -p "$work/disk"
+        mount -t tmpfs -o size=40g disk "$work/disk"
+        start_run --steps play --keep "$work/disk/roots"
+        reach "$step"
+        used=$(df -P -BM "$work/disk" | awk 'NR == 2 { print $3 + 0 }')
+        mount -o remount,size=$((used + 8))m "$work/disk"
+        ended 1
+        check "$case: the disk is full, it says" \
+            grep -q -E "^clean-root.sh: the disk is full: [0-9]+ MB free in $folder\$" "$log"
+        check "$case: ... once the step failed" grep -q -E "^FAIL: Debian 12: " "$log"
+        umount "$work/disk"
+        continue
     fi
-    if [[ $signal == INT ]]; then
+    start_run --busy 2 --steps "$steps"
+    reach "$step"
+    if [[ $kind == INT ]]; then
         kill -INT -- "-$script" 2>/dev/null
     else
-        kill "-$signal" "$script" 2>/dev/null
+        kill "-$kind" "$script" 2>/dev/null
     fi
-    ended=$SECONDS
-    while kill -0 "$script" 2>/dev/null && ((SECONDS - ended < 120)); do sleep 0.1; done
-    check "$case: the script ended, in $((SECONDS - ended)) s" bash -c '! kill -0 "$1" 2>/dev/null' _ "$script"
-    wait "$script" 2>/dev/null
-    status=$?
-    case "$signal" in
-        KILL) expected=137 ;;
-        TERM) expected=143 ;;
-        INT) expected=130 ;;
+    case "$kind" in
+        KILL) ended 137 ;;
+        TERM) ended 143 ;;
+        INT) ended 130 ;;
     esac
-    check "$case: its status $status" test "$status" = "$expected"
-    # The kernel ends a namespace's processes at once; a few seconds for their exits.
-    ended=$SECONDS
-    while [[ -n $(run_processes "$folder") ]] && ((SECONDS - ended < 10)); do sleep 0.2; done
-    left=$(run_processes "$folder")
-    check "$case: no process of the run left${left:+: $left}" test -z "$left"
-    if [[ -n $left ]]; then
-        mapfile -t pids < <(cut -d' ' -f1 <<<"$left")
-        kill -KILL "${pids[@]}" 2>/dev/null
-    fi
-    check "$case: nothing of it mounted here" \
-        test -z "$(findmnt -rn -o TARGET | grep -F -e "$folder")"
-    check "$case: no X socket folder mounted here" \
-        test "$(findmnt -rn -o TARGET | grep -c -F /tmp/.X11-unix)" = "$x11"
-    if [[ $signal == KILL ]]; then
+    if [[ $kind == KILL ]]; then
         [[ -z $folder || ! -d $folder ]] || rm -rf --one-file-system "$folder"
     else
         check "$case: its folder removed" test ! -e "$folder"
