@@ -5,9 +5,9 @@
 # Each such case is a run of Debian 12 made to reach the step, with two busy processes:
 #   debootstrap  debootstrap making the base
 #   upgrade      apt bringing the base up to date
-#   build        play.sh building the game, beside the step's X server
+#   build        play.sh configuring and building the game, beside the step's X server
 #   game         the game running on it
-#   web          web.sh's server serving the site
+#   web          web.sh's server serving the site, after the play step, of which nothing runs on
 #   test         the test command running, beside the busy processes
 # And a run whose disk fills (a tmpfs made smaller under it) in debootstrap or in apt says so
 # in one line, with the space left, and fails: cases DISK:debootstrap and DISK:upgrade.
@@ -73,10 +73,34 @@ running() {
         mapfile -t pids < <(rooted "$1")
     fi
     for pid in "${pids[@]}"; do
-        tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q -E -e "$2" && return 0
+        if tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q -E -e "$2"; then
+            found=$pid
+            return 0
+        fi
     done
     return 1
 }
+# mounted_ro PID PATH: whether PATH is mounted read-only where process PID sees it.
+mounted_ro() {
+    awk -v path="$2" '$5 == path { split($6, options, ","); ro = options[1] == "ro" } END { exit !ro }' \
+        "/proc/$1/mountinfo"
+}
+# What play.sh sees of the machine from its root, as it builds the game: its own X socket
+# alone, a /dev of a few devices, /sys and /proc/sys read-only.
+seen_from_play() {
+    local play sockets devices
+    running "$folder/12/play" "^bash scripts/play.sh" || true
+    play=$found
+    sockets=("/proc/$play/root/tmp/.X11-unix"/*)
+    devices=("/proc/$play/root/dev"/*)
+    check "$case: play.sh sees one X socket, its own (${sockets[*]##*/})" test "${#sockets[@]}" = 1
+    check "$case: ... a /dev of a few devices (${devices[*]##*/})" test "${devices[*]##*/}" = \
+        "fd full null ptmx pts random shm stderr stdin stdout tty urandom zero"
+    check "$case: ... /sys read-only" mounted_ro "$play" /sys
+    check "$case: ... /proc/sys read-only" mounted_ro "$play" /proc/sys
+    check "$case: ... and was there all the while" test -d "/proc/$play"
+}
+play_step_gone() { ! running "$folder/12/play" . && ! running host "^Xvfb"; }
 spinners() {
     local pid count=0
     for pid in $(marked); do
@@ -91,7 +115,8 @@ reached() {
     case "$1" in
         debootstrap) running host "debootstrap" && [[ -d $in/base/var/cache/apt ]] ;;
         upgrade) running "$in/base" "^apt-get upgrade" ;;
-        build) running host "^Xvfb" && running "$in/play" "cc1plus|^ninja" ;;
+        build) running host "^Xvfb" && [[ -d $in/play/root/sdvigusha/build ]] &&
+            running "$in/play" "^bash scripts/play.sh" ;;
         game) running host "^Xvfb" && running "$in/play" "sdvigusha/build/sdvigusha" ;;
         web) running "$in/web" "^node .*scripts/serve.mjs" ;;
         test) spinners && running "$in/test" "^bash scripts/test.sh" ;;
@@ -148,7 +173,8 @@ for case in "${cases[@]}"; do
     kind=${case%%:*} step=${case#*:}
     case "$step" in
         debootstrap | upgrade | build | game) steps=play ;;
-        web | test) steps=$step ;;
+        web) steps=play,web ;;
+        test) steps='test' ;;
         *)
             echo "no step $step" >&2
             exit 2
@@ -174,6 +200,10 @@ for case in "${cases[@]}"; do
     fi
     start_run --busy 2 --steps "$steps"
     reach "$step"
+    [[ $step != build ]] || seen_from_play
+    if [[ $step == web ]]; then
+        check "$case: nothing of the play step runs on" play_step_gone
+    fi
     if [[ $kind == INT ]]; then
         kill -INT -- "-$script" 2>/dev/null
     else
