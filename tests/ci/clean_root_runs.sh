@@ -16,6 +16,7 @@
 #   sudo bash tests/ci/clean_root_runs.sh [CASE ...]     (KILL:game TERM:test DISK:upgrade ...)
 # shellcheck disable=SC2016 # the commands given to bash -c expand there
 set -uo pipefail
+shopt -s nullglob
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=../../testkit/check.sh
 source "$root/testkit/check.sh"
@@ -98,7 +99,42 @@ seen_from_play() {
         "fd full null ptmx pts random shm stderr stdin stdout tty urandom zero"
     check "$case: ... /sys read-only" mounted_ro "$play" /sys
     check "$case: ... /proc/sys read-only" mounted_ro "$play" /proc/sys
+    check "$case: ... the proxy variables, no LANG, nothing else of this environment" \
+        test "$(tr '\0' '\n' <"/proc/$play/environ" | grep -v -E '^(OLDPWD|PWD|SHLVL|_)=' | sort | tr '\n' ' ')" = \
+        "DISPLAY=:$(head -n 1 "$folder/12/display") HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb no_proxy=sdvigusha.invalid "
     check "$case: ... and was there all the while" test -d "/proc/$play"
+}
+# The host's apt settings as the runs see them: proxy lines, and a switch no root may take.
+cat >"$work/apt.conf" <<'EOF2'
+Acquire::http::Proxy::deb.debian.org "DIRECT";
+Acquire::https::Proxy "http://proxy.invalid:3128/";
+Acquire::ftp::Proxy "ftp://proxy.invalid/";
+Acquire::Check-Valid-Until "false";
+EOF2
+# copied BASE: the base has of the host only what a new machine of its network would.
+copied() {
+    local base=$1 file unowned=() authorities=()
+    check "$case: the release's own sources, at the host's mirror" \
+        test "$(cat "$base"/etc/apt/sources.list "$base"/etc/apt/sources.list.d/* 2>/dev/null |
+            grep -E '^(URIs|Suites):' | tr '\n' ' ')" = \
+        "URIs: http://deb.debian.org/debian Suites: bookworm bookworm-updates URIs: http://deb.debian.org/debian-security Suites: bookworm-security "
+    check "$case: the host's apt proxies, in a file of their own" test "$(cat "$base/etc/apt/apt.conf.d/80proxy")" = \
+        "$(printf '%s\n' 'Acquire::http::Proxy::deb.debian.org "DIRECT";' \
+            'Acquire::https::Proxy "http://proxy.invalid:3128/";' 'Acquire::ftp::Proxy "ftp://proxy.invalid/";')"
+    for file in "$base"/etc/apt/apt.conf.d/*; do
+        [[ $file == */80proxy ]] || chroot "$base" dpkg-query -S "${file#"$base"}" >/dev/null 2>&1 ||
+            unowned+=("${file##*/}")
+    done
+    check "$case: no other apt setting but the release's own (${unowned[*]})" test "${#unowned[@]}" = 0
+    check "$case: no switch of apt's checks" bash -c '! grep -r -q -i "Check-Valid-Until" "$1"/etc/apt' _ "$base"
+    for file in /usr/local/share/ca-certificates/*; do
+        [[ ! -f $file ]] || authorities+=("${file##*/}")
+    done
+    local kept=("$base/usr/local/share/ca-certificates"/*)
+    check "$case: the authorities added here (${authorities[*]}), and no bundle of this host's" \
+        test "${kept[*]##*/}" = "${authorities[*]}"
+    check "$case: ... nor any certificate of its own" test ! -e "$base/etc/ssl/certs/ca-certificates.crt"
+    check "$case: the host's resolv.conf" cmp -s /etc/resolv.conf "$base/etc/resolv.conf"
 }
 play_step_gone() { ! running "$folder/12/play" . && ! running host "^Xvfb"; }
 spinners() {
@@ -126,7 +162,8 @@ reached() {
 # terminal's command is, and waits to be told its folder: $script, $folder, its output in $log.
 start_run() {
     set -m
-    env "$mark" bash "$root/scripts/clean-root.sh" --release 12 "$@" >"$log" 2>&1 &
+    env "$mark" no_proxy=sdvigusha.invalid APT_CONFIG="$work/apt.conf" \
+        bash "$root/scripts/clean-root.sh" --release 12 "$@" >"$log" 2>&1 &
     script=$!
     set +m
     folder=''
@@ -195,6 +232,7 @@ for case in "${cases[@]}"; do
         check "$case: the disk is full, it says" \
             grep -q -E "^clean-root.sh: the disk is full: [0-9]+ MB free in $folder\$" "$log"
         check "$case: ... once the step failed" grep -q -E "^FAIL: Debian 12: " "$log"
+        [[ $step != upgrade ]] || copied "$folder/12/base"
         umount "$work/disk"
         continue
     fi
