@@ -440,12 +440,13 @@ kill_jobs() {
     # shellcheck disable=SC2086 # one job a word
     [[ -z $running ]] || kill -KILL $running 2>/dev/null || true
 }
-# relay LOG: passes its input on, and keeps it in LOG with the time of each line.
+# relay LOG: passes its input on, and keeps it in LOG, each line with its time.
 relay() {
-    local line
+    local line stamped
     while IFS= read -r line; do
-        printf '%(%T)T %s\n' -1 "$line" >>"$1"
-        printf '%s\n' "$line"
+        printf -v stamped '%(%T)T %s' -1 "$line"
+        printf '%s\n' "$stamped" >>"$1"
+        printf '%s\n' "$stamped"
     done
 }
 stop() {
