@@ -477,9 +477,11 @@ base_step() {
         "$mirror" "$release $release-updates" "$signed" \
         "$security" "$release-security" "$signed" >"$base/etc/apt/sources.list.d/debian.sources"
     # Of apt's settings the proxies alone, in a file of their own: the host's files may belong
-    # to a package of its release, or switch apt's checks off.
-    apt-config dump 2>/dev/null | grep -E '^Acquire::(http|https|ftp)::Proxy(::[^ ]+)? ' \
-        >"$base/etc/apt/apt.conf.d/80proxy" || rm "$base/etc/apt/apt.conf.d/80proxy"
+    # to a package of its release, or switch apt's checks off. apt-config shows an empty
+    # Proxy above each one for a single host, which is apt's default.
+    apt-config dump 2>/dev/null | grep -E '^Acquire::(http|https|ftp)::Proxy(::[^ ]+)? ' |
+        grep -v -E ' "";$' >"$base/etc/apt/apt.conf.d/80proxy" ||
+        rm "$base/etc/apt/apt.conf.d/80proxy"
     rm -f "$base/etc/resolv.conf"
     [[ ! -e /etc/resolv.conf ]] || cp -L /etc/resolv.conf "$base/etc/resolv.conf"
     # The authorities the host's administrator added, which ca-certificates takes in when git
