@@ -38,6 +38,7 @@ trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
 
 # Each run's processes carry this in their environment, or have their root in its folder.
 mark=SDVIGUSHA_RUNS_TEST=$$.$RANDOM
+found=''
 # alive PID...: those of the processes that are running (not zombies), one a line.
 alive() {
     local pid state
