@@ -27,10 +27,17 @@ clean_root() {
 }
 
 if [[ -z ${CLEAN_ROOT_TEST_INSIDE:-} ]]; then
-    # As a user who is not root, before any namespace makes this one root in it.
-    as_user=()
-    (($(id -u) != 0)) || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    clean_root scripts/clean-root.sh --release 12
+    # As a user who is not root, before any namespace makes this one root in it, and from a
+    # copy that user may read.
+    as_user=() readable=$root
+    if (($(id -u) == 0)); then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        readable=$work/copy
+        mkdir -p "$readable/scripts"
+        cp "$root/scripts/clean-root.sh" "$readable/scripts/"
+        chmod -R a+rX "$work"
+    fi
+    root=$readable clean_root scripts/clean-root.sh --release 12
     CLEAN_ROOT_TEST_NEEDS_ROOT="$status $(grep -c -F "needs root (debootstrap, mount and chroot)" "$work/out")"
     export CLEAN_ROOT_TEST_NEEDS_ROOT
     rm -rf "$work"
