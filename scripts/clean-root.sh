@@ -168,8 +168,8 @@ fi
 # The disk each root takes at its largest, in MB, as measured, with a tenth more: the base,
 # and the roots of play, web and test, each a copy of the base with what its step adds.
 declare -A disk=(
-    [trixie/base]=500 [trixie/play]=1600 [trixie/web]=3600 [trixie/test]=9000
-    [bookworm/base]=450 [bookworm/play]=1400 [bookworm/web]=2500 [bookworm/test]=7500)
+    [trixie/base]=400 [trixie/play]=1700 [trixie/web]=3650 [trixie/test]=9000
+    [bookworm/base]=400 [bookworm/play]=1550 [bookworm/web]=2450 [bookworm/test]=7700)
 # disk_needed: MB for the whole run. A root not kept is removed after its step.
 disk_needed() {
     local release step sum=0 most=0 largest size
