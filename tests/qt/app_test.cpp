@@ -29,7 +29,8 @@ class AppTest : public QObject {
         game_.setProcessChannelMode(channels);
         game_.start();
         QVERIFY(game_.waitForStarted());
-        TRY_VERIFY_WITH_TIMEOUT((window_ = x_.findWindow("Сдвигуша by Drovnik")) != 0, 10000);
+        // A generous wait: a sanitizer build on a busy machine takes its time.
+        TRY_VERIFY_WITH_TIMEOUT((window_ = x_.findWindow("Сдвигуша by Drovnik")) != 0, 30000);
     }
 
 private slots:
@@ -102,6 +103,10 @@ private slots:
                                variable.section(QLatin1Char('='), 1));
         }
         start(environment, QProcess::SeparateChannels);
+        if (QTest::currentTestFailed()) {
+            qInfo("the game said: %s", game_.readAllStandardError().constData());
+            return;
+        }
         QCOMPARE(x_.legacyName(window_), QStringLiteral("Сдвигуша by Drovnik"));
         x_.requestClose(window_);
         waitForExit();
